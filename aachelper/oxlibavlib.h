@@ -1,0 +1,80 @@
+/*
+ * oxlibavlib: the AAC helper library's C interface.
+ *
+ * The program loads this library at run time and resolves the nine
+ * functions below by name; nothing else crosses between the two. Handles
+ * (OxAACWriteContext) are opaque to the program. A scan handle owns the
+ * file's demuxer and its per-frame records until close_aac_handle; a writer
+ * keeps a pointer to the caller's OxMPEG4AudioConfig, which must outlive it.
+ */
+#ifndef OXLIBAVLIB_H
+#define OXLIBAVLIB_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One AAC stream, as the decoder parsed it; 13 words, 52 bytes. */
+typedef struct OxMPEG4AudioConfig {
+    int32_t object_type;
+    int32_t sampling_index;
+    int32_t sample_rate;
+    int32_t chan_config;
+    int32_t sbr;
+    int32_t ext_object_type;
+    int32_t ext_sampling_index;
+    int32_t ext_sample_rate;
+    int32_t ext_chan_config;
+    int32_t channels;
+    int32_t ps;
+    int32_t frame_length;
+    int32_t file_type;
+} OxMPEG4AudioConfig;
+
+/* One scanned frame: its global gain and the running end offset. */
+#pragma pack(push, 1)
+typedef struct OxFindAacGainsBitrate_s {
+    uint8_t global_gain;
+    int32_t end_offset;
+} OxFindAacGainsBitrate_s;
+#pragma pack(pop)
+
+typedef int (*init_aac_libav_library_t)(void);
+typedef void* (*find_aac_gains_offsets_t)(const char* path, OxFindAacGainsBitrate_s** records,
+                                          OxMPEG4AudioConfig* config, long long* count);
+typedef void* (*find_aac_gains_offsets2_t)(const char* path, OxFindAacGainsBitrate_s** records,
+                                           OxMPEG4AudioConfig* config, long long* count,
+                                           int (*cancel)(void));
+typedef void (*free_aac_gains_offsets_t)(OxFindAacGainsBitrate_s* records);
+typedef void* (*init_aac_write_next_file_frames_t)(void* writer, void* source, const char* path,
+                                                   long long start, long long count, int raw,
+                                                   OxMPEG4AudioConfig* config);
+typedef int (*aac_write_next_frame_t)(void* writer, int gainChange, int makeSilent, unsigned char* out,
+                                      int outSize, int* outLength);
+typedef int (*aac_write_frame_t)(void* writer, unsigned char* frame, int length, unsigned char* out,
+                                 int outSize, int* outLength);
+typedef int (*close_aac_write_t)(void* writer);
+typedef int (*close_aac_handle_t)(void* handle);
+
+int init_aac_libav_library(void);
+void* find_aac_gains_offsets(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
+                             long long* count);
+void* find_aac_gains_offsets2(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
+                              long long* count, int (*cancel)(void));
+void free_aac_gains_offsets(OxFindAacGainsBitrate_s* records);
+void* init_aac_write_next_file_frames(void* writer, void* source, const char* path, long long start,
+                                      long long count, int raw, OxMPEG4AudioConfig* config);
+int aac_write_next_frame(void* writer, int gainChange, int makeSilent, unsigned char* out, int outSize,
+                         int* outLength);
+int aac_write_frame(void* writer, unsigned char* frame, int length, unsigned char* out, int outSize,
+                    int* outLength);
+int close_aac_write(void* writer);
+int close_aac_handle(void* handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

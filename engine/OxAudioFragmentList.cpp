@@ -1,0 +1,155 @@
+#include "OxAudioFragmentList.h"
+
+#include "OxAssert.h"
+#include "OxRepackInfo.h"
+
+qint64 OxAudioFragmentList::GetTotalNumFrames()
+{
+    return m_pList ? m_pList->GetTotalFrames() : 0;
+}
+
+qint16 OxAudioFragmentList::GetPowerLevel(qint64 nIndex)
+{
+    OX_ASSERT(nIndex >= 0 && nIndex < GetTotalNumFrames());
+    qint64 start = 0;
+    for (const OxRepackInfoPtr& fragment : *m_pList->GetStdList()) {
+        const qint64 n = fragment->GetNumFrames();
+        if (nIndex < start + n)
+            return fragment->GetPowerLevel(nIndex - start);
+        start += n;
+    }
+    return 0;
+}
+
+qint16 OxAudioFragmentList::GetFirstPowerLevel(qint64 nIndex, bool* isStart)
+{
+    m_bPowerIteratorValid = false;
+    OX_ASSERT(nIndex >= 0 && nIndex < GetTotalNumFrames());
+    OxRepackInfoPtrList::FragmentListPtr list = m_pList->GetStdList();
+    qint64 start = 0;
+    for (auto it = list->begin(); it != list->end(); ++it) {
+        const qint64 n = (*it)->GetNumFrames();
+        if (nIndex < start + n) {
+            m_powerIterator = it;
+            m_pPowerRepackInfo = *it;
+            m_nPowerPosition = nIndex - start;
+            m_nPowerFragmentFrames = n;
+            m_bPowerIteratorValid = true;
+            if (isStart)
+                *isStart = m_nPowerPosition == 0;
+            return m_pPowerRepackInfo->GetPowerLevel(m_nPowerPosition);
+        }
+        start += n;
+    }
+    return 0;
+}
+
+qint16 OxAudioFragmentList::GetNextPowerLevel(bool* isStart)
+{
+    OX_ASSERT(m_bPowerIteratorValid);
+    ++m_nPowerPosition;
+    while (m_nPowerPosition >= m_nPowerFragmentFrames) {
+        m_nPowerPosition -= m_nPowerFragmentFrames;
+        ++m_powerIterator;
+        if (m_powerIterator == m_pList->GetStdList()->end()) {
+            if (isStart)
+                *isStart = false;
+            m_bPowerIteratorValid = false;
+            m_pPowerRepackInfo.reset();
+            return 0;
+        }
+        m_pPowerRepackInfo = *m_powerIterator;
+        m_nPowerFragmentFrames = m_pPowerRepackInfo->GetNumFrames();
+    }
+    if (isStart)
+        *isStart = m_nPowerPosition == 0;
+    return m_pPowerRepackInfo->GetPowerLevel(m_nPowerPosition);
+}
+
+void OxAudioFragmentList::CheckPosition(qint64 currentPos)
+{
+    OX_ASSERT(currentPos >= 0 && currentPos <= GetTotalNumFrames());
+}
+
+qint64 OxAudioFragmentList::GetNextEditPoint(qint64 currentPos)
+{
+    CheckPosition(currentPos);
+    qint64 sum = 0;
+    for (const OxRepackInfoPtr& fragment : *m_pList->GetStdList()) {
+        sum += fragment->GetNumFrames();
+        if (sum > currentPos)
+            return sum;
+    }
+    return -1;
+}
+
+qint64 OxAudioFragmentList::GetPrevEditPoint(qint64 currentPos)
+{
+    CheckPosition(currentPos);
+    if (currentPos == 0)
+        return -1;
+    qint64 start = 0;
+    for (const OxRepackInfoPtr& fragment : *m_pList->GetStdList()) {
+        const qint64 n = fragment->GetNumFrames();
+        if (start + n >= currentPos)
+            return start;
+        start += n;
+    }
+    return -1;
+}
+
+OxFrameSizeInfoPtr OxAudioFragmentList::GetFirstFramesSizeInfo()
+{
+    if (m_pList && m_pList->GetTotalFrames() != 0)
+        return m_pList->GetFirstFramesSizeInfo();
+    return OxFrameSizeInfoPtr();
+}
+
+bool OxAudioFragmentList::IsCompatibleFragment(OxFrameSizeInfoPtr format)
+{
+    return m_pList->IsCompatibleFragment(format);
+}
+
+OxRepackInfoPtrListPtr OxAudioFragmentList::GetRepackInfoPtrList()
+{
+    return m_pList;
+}
+
+void OxAudioFragmentList::SetRepackInfoPtrList(OxRepackInfoPtrListPtr list)
+{
+    m_pList = list;
+}
+
+OxRepackInfoPtr OxAudioFragmentList::GetCurrentRepackInfo(qint64 currentPos, qint64& offset, qint64& number)
+{
+    number = 0;
+    if (m_pCurrentRepackInfo && currentPos >= m_nCurrentRepackInfoStart
+        && currentPos < m_nCurrentRepackInfoStart + m_pCurrentRepackInfo->GetNumFrames()) {
+        offset = currentPos - m_nCurrentRepackInfoStart;
+        number = m_nCurrentRepackInfoNumber;
+        return m_pCurrentRepackInfo;
+    }
+    CheckPosition(currentPos);
+    qint64 start = 0;
+    qint64 k = 1;
+    for (const OxRepackInfoPtr& fragment : *m_pList->GetStdList()) {
+        const qint64 n = fragment->GetNumFrames();
+        if (start <= currentPos && currentPos < start + n) {
+            m_pCurrentRepackInfo = fragment;
+            m_nCurrentRepackInfoStart = start;
+            m_nCurrentRepackInfoNumber = k;
+            offset = currentPos - start;
+            number = k;
+            return fragment;
+        }
+        start += n;
+        ++k;
+    }
+    AudioFragmentListUpdated();
+    return OxRepackInfoPtr();
+}
+
+void OxAudioFragmentList::AudioFragmentListUpdated()
+{
+    m_pCurrentRepackInfo.reset();
+}

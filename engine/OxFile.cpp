@@ -1,0 +1,173 @@
+#include "OxFile.h"
+
+#include "../document/OxArchive.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+QStringList OxFile::m_openFiles;
+const char* const OxFile::m_shareWriteLocked =
+    QT_TRANSLATE_NOOP("OxFile", "The file is already in use and cannot be overwritten.");
+const char* const OxFile::m_shareReadLocked =
+    QT_TRANSLATE_NOOP("OxFile", "The file is already in use and cannot be read.");
+
+OxFile::OxFile() = default;
+
+OxFile::~OxFile()
+{
+    close();
+}
+
+QString OxFile::shareWriteLockedText()
+{
+    return QCoreApplication::translate("OxFile", m_shareWriteLocked);
+}
+
+QString OxFile::shareReadLockedText()
+{
+    return QCoreApplication::translate("OxFile", m_shareReadLocked);
+}
+
+void OxFile::setFileName(const QString& name)
+{
+    m_path = OxArchive::absoluteFilenamePath(name);
+    QFile::setFileName(m_path);
+}
+
+QString OxFile::registryKey() const
+{
+    const QFileInfo info(m_path);
+    const QString dir = info.canonicalPath();
+    if (dir.isEmpty())
+        return QString();
+    return dir + QDir::separator() + info.fileName();
+}
+
+bool OxFile::open(OpenMode mode)
+{
+    return open(mode, LockDefault);
+}
+
+bool OxFile::open(OpenMode mode, LockMode)
+{
+    m_fd = -1;
+    const bool writing = mode & QIODevice::WriteOnly;
+
+    if (writing) {
+        const QString key = registryKey();
+        if (!key.isEmpty() && m_openFiles.contains(key)) {
+            setErrorString(shareWriteLockedText());
+            return false;
+        }
+    }
+
+    const QByteArray nativeName = QDir::toNativeSeparators(fileName()).toUtf8();
+    // O_TRUNC is never passed: the file is truncated only once the lock is ours.
+    const int flags = writing ? (O_WRONLY | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC);
+    int fd = ::open(nativeName.constData(), flags, 0666);
+    if (fd < 0) {
+        setErrorString(qt_error_string(errno));
+        return false;
+    }
+
+    const int lockOp = (writing ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    const bool wantLock = writing || (mode & QIODevice::ReadOnly);
+    if (wantLock && ::flock(fd, lockOp) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK || err == EAGAIN)
+            setErrorString(writing ? shareWriteLockedText() : shareReadLockedText());
+        else
+            setErrorString(qt_error_string(err));
+        return false;
+    }
+
+    if (writing && (mode & QIODevice::Truncate) && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        setErrorString(qt_error_string(err));
+        return false;
+    }
+
+    if (!QFile::open(fd, mode, QFileDevice::DontCloseHandle)) {
+        const QString reason = errorString();
+        ::close(fd);
+        setErrorString(reason);
+        return false;
+    }
+    m_fd = fd;
+
+    const QString key = registryKey();
+    if (!key.isEmpty())
+        m_openFiles.prepend(key);
+    return true;
+}
+
+void OxFile::close()
+{
+    if (m_fd >= 0) {
+        const QString key = registryKey();
+        if (!key.isEmpty())
+            m_openFiles.removeOne(key);
+    }
+    QFileDevice::close();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+qint64 OxFile::pos() const
+{
+    return QFileDevice::pos();
+}
+
+bool OxFile::seek(qint64 offset)
+{
+    return QFileDevice::seek(offset);
+}
+
+bool OxFile::atEnd() const
+{
+    return QFileDevice::atEnd();
+}
+
+QString OxFile::fileName() const
+{
+    return m_path;
+}
+
+namespace {
+void debugOut(const char* format, va_list args)
+{
+    std::vector<char> buffer(8192);
+    qvsnprintf(buffer.data(), buffer.size(), format, args);
+    qDebug("%s", buffer.data());
+}
+} // namespace
+
+extern "C" void oxDebug(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    debugOut(format, args);
+    va_end(args);
+}
+
+extern "C" void oxfDebug(void*, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    debugOut(format, args);
+    va_end(args);
+}

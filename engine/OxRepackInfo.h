@@ -1,0 +1,61 @@
+// OxRepackInfo: one fragment of an edit list.
+//
+// A frame range of one source (or of generated silence) with, per frame, a
+// gain change and a make-silent flag. A fragment belongs to exactly one edit
+// list; lists that take fragments from elsewhere store clones, which share
+// the source's frame table but own their change records. Frame arguments are
+// indices inside the fragment, 0 .. GetNumFrames() - 1.
+#pragma once
+
+#include "OxEngineTypes.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+
+class OxRepackInfo
+{
+public:
+    OxRepackInfo();
+    virtual ~OxRepackInfo() = default;
+
+    virtual qint64 GetTotalFileFrames() = 0;
+    // Frames before the start that are parsed, not output (MP3 bit reservoir).
+    virtual qint64 GetPreFrames() = 0;
+    virtual qint64 GetStartFrame() = 0;
+    virtual qint64 GetNumFrames() = 0;
+    // "" for a silent fragment.
+    virtual QString GetAudioFilename() = 0;
+    // Display level on the global-gain scale with the gain change applied;
+    // -1 made silent, -2 data missing or unusable, -3 no per-frame records.
+    virtual qint16 GetPowerLevel(qint64 nFrame) = 0;
+    virtual qint16 GetGainChange(qint64 nFrame) = 0;
+    virtual void SetGainChange(qint64 nFrame, qint16 change) = 0;
+    virtual bool GetMakeSilent(qint64 nFrame) = 0;
+    virtual void SetMakeSilent(qint64 nFrame, bool silent) = 0;
+    // Packs the change records while the fragment is idle; any later access
+    // unpacks them first.
+    virtual void CompressGainChangeInfo() = 0;
+    virtual OxFrameSizeInfoPtr GetFramesSizeInfo() = 0;
+    virtual OxFrameRepackerPtr GetFrameRepacker();
+    // Re-slices to [start, start + count) of the same source. Frames of the
+    // old range keep their records; frames appended past the old end take
+    // theirs from next, the fragment that directly followed this one.
+    virtual void SetRange(qint64 start, qint64 count, OxRepackInfo* next) = 0;
+    // Deep copy with its own change records and the same frame table; the
+    // copy's used-gain counters start at 0.
+    virtual OxRepackInfoPtr Clone() = 0;
+
+    // Histogram of display levels, filled by the initial view-range calculation.
+    virtual void ResetUsedGains();
+    virtual qint64 GetUsedGainCount(int level);
+    virtual int GetUsedGainsSize();
+    virtual void IncUsedGain(int level);
+
+protected:
+    OxFrameRepackerPtr m_pFrameRepacker;
+
+private:
+    std::array<qint64, 256> m_usedGains;
+};
