@@ -107,18 +107,17 @@ bool OxFile::open(OpenMode mode, LockMode)
     }
     m_fd = fd;
 
-    const QString key = registryKey();
-    if (!key.isEmpty())
-        m_openFiles.prepend(key);
+    m_registeredKey = registryKey();
+    if (!m_registeredKey.isEmpty())
+        m_openFiles.prepend(m_registeredKey);
     return true;
 }
 
 void OxFile::close()
 {
-    if (m_fd >= 0) {
-        const QString key = registryKey();
-        if (!key.isEmpty())
-            m_openFiles.removeOne(key);
+    if (m_fd >= 0 && !m_registeredKey.isEmpty()) {
+        m_openFiles.removeOne(m_registeredKey);
+        m_registeredKey.clear();
     }
     QFileDevice::close();
     if (m_fd >= 0) {

@@ -50,6 +50,8 @@ private:
 
     int m_fd = -1;
     QString m_path;
+    // The key entered at open: the file may be renamed while open.
+    QString m_registeredKey;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(OxFile::LockMode)

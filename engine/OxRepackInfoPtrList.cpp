@@ -170,8 +170,8 @@ OxFrameSizeInfoPtr OxRepackInfoPtrList::GetFirstFramesSizeInfo()
 
 QIODevice* OxRepackInfoPtrList::fopen(const char* mode, OxRepackInfoPtrListPtr list, int chunkFrames)
 {
-    const bool readMode = std::strcmp(mode, "r") == 0 || std::strcmp(mode, "rb") == 0;
-    OX_ASSERT(readMode);
+    if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0)
+        OX_ASSERT(false);
     OX_ASSERT(list);
     if (list->GetStdList()->empty())
         return nullptr;

@@ -1,0 +1,78 @@
+// OxMP3RepackInfo: one fragment of an MP3 edit list.
+//
+// A range of frames of one MP3 source (or a run of generated silent frames)
+// with one 13-byte change record per frame. A fragment that starts inside a
+// source also carries records for up to 10 frames before its start (the
+// pre-frames): the edited stream parses them to refill the bit reservoir and
+// never outputs them. Record index i is pre-frame i for i below the pre-frame
+// count, then the fragment's own frames, then one all-zero end record.
+// The static spare-byte functions are the arithmetic of one frame that the
+// output sizing, the iterator and the repacker share.
+#pragma once
+
+#include "OxMP3GainChangeInfo.h"
+#include "OxMP3GainFrameInfo.h"
+#include "OxRepackInfo.h"
+
+#include <boost/shared_array.hpp>
+
+class OxMP3FrameRepacker;
+class OxMP3FrameSizeInfo;
+class OxMP3FramesItem;
+
+class OxMP3RepackInfo : public OxRepackInfo
+{
+public:
+    static const qint64 kMaxPreFrames = 10;
+
+    // An empty fragment: no frame table, no records.
+    OxMP3RepackInfo();
+    // count silent frames of an MP3 format.
+    OxMP3RepackInfo(boost::shared_ptr<OxFrameSizeInfo> format, qint64 count);
+    // Source frames [start, start + count) of a scanned table; count -1 to the end.
+    OxMP3RepackInfo(boost::shared_ptr<OxFrameRepacker> table, qint64 start, qint64 count);
+    OxMP3RepackInfo(const OxMP3RepackInfo& other);
+
+    qint64 GetTotalFileFrames() override;
+    qint64 GetPreFrames() override;
+    qint64 GetStartFrame() override;
+    qint64 GetNumFrames() override;
+    QString GetAudioFilename() override;
+    qint16 GetPowerLevel(qint64 nFrame) override;
+    qint16 GetGainChange(qint64 nFrame) override;
+    void SetGainChange(qint64 nFrame, qint16 change) override;
+    bool GetMakeSilent(qint64 nFrame) override;
+    void SetMakeSilent(qint64 nFrame, bool silent) override;
+    void CompressGainChangeInfo() override;
+    OxFrameSizeInfoPtr GetFramesSizeInfo() override;
+    void SetRange(qint64 start, qint64 count, OxRepackInfo* next) override;
+    OxRepackInfoPtr Clone() override;
+
+    virtual boost::shared_ptr<OxMP3RepackInfo> MP3Clone();
+    // The source's frame records from frame 0; NULL for a silent fragment.
+    virtual OxMP3GainFrameInfo* GetMP3GainFrameInfo();
+    virtual OxMP3FrameSizeInfo* GetMP3FramesSizeInfo();
+    virtual OxMP3FrameRepacker* GetMP3FrameRepacker();
+    // Record 0 of the change records; NULL when there are none.
+    virtual OxMP3GainChangeInfo* GetMP3GainChangeInfo();
+    // Deep copy of the records; the histogram is not copied.
+    virtual OxMP3RepackInfo& operator=(const OxMP3RepackInfo& other);
+    // Copy that shares the change records.
+    virtual void ShallowCopy(const OxMP3RepackInfo& other);
+
+    static void CalcSpareBytes(OxMP3FramesItem& item);
+    static void CalcNewSpareBytes(OxMP3FramesItem& item, bool check);
+    static void MakeSilent(OxMP3FramesItem& item);
+    static void SetSilentLargeFrame(OxMP3FramesItem& item);
+
+    qint64 m_preFrames = 0;
+    qint64 m_startFrame = 0;
+    qint64 m_numFrames = 0;
+    qint64 m_totalFrames = 0;
+
+private:
+    void CopyFrom(const OxMP3RepackInfo& other, bool shareRecords);
+    OxMP3GainChangeInfo* RecordOf(qint64 nFrame);
+
+    boost::shared_array<OxMP3GainChangeInfo> m_pGainChangeInfo;
+};

@@ -1,0 +1,140 @@
+#include "OxSaveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class OxSaveFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_target = m_dir.filePath("export.mp3");
+    }
+    QStringList entries() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir m_dir;
+    QString m_target;
+};
+
+TEST_F(OxSaveFileTest, CommitReplacesTheTargetAndKeepsItsPermissions)
+{
+    {
+        QFile old(m_target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    QFile::setPermissions(m_target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+
+    OxSaveFile file;
+    ASSERT_TRUE(file.open(m_target));
+    ASSERT_TRUE(file.write("new", 3));
+    // Until commit the old file stays as it was.
+    EXPECT_EQ(readBytes(m_target), QByteArray("old content"));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(readBytes(m_target), QByteArray("new"));
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(m_target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(entries(), QStringList{"export.mp3"});
+    EXPECT_TRUE(OxFile::m_openFiles.isEmpty());
+}
+
+TEST_F(OxSaveFileTest, AbandonedSaveLeavesNothingBehind)
+{
+    {
+        OxSaveFile file;
+        ASSERT_TRUE(file.open(m_target));
+        ASSERT_TRUE(file.write("partial", 7));
+    }
+    EXPECT_TRUE(entries().isEmpty());
+
+    {
+        QFile old(m_target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("keep me");
+    }
+    {
+        OxSaveFile file;
+        ASSERT_TRUE(file.open(m_target));
+        ASSERT_TRUE(file.write("partial", 7));
+        file.discard();
+    }
+    EXPECT_EQ(readBytes(m_target), QByteArray("keep me"));
+    EXPECT_EQ(entries(), QStringList{"export.mp3"});
+    EXPECT_TRUE(OxFile::m_openFiles.isEmpty());
+}
+
+TEST_F(OxSaveFileTest, RefusesAPathThisProcessReads)
+{
+    {
+        QFile old(m_target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("source");
+    }
+    OxFile source;
+    source.setFileName(m_target);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+
+    OxSaveFile file;
+    EXPECT_FALSE(file.open(m_target));
+    EXPECT_EQ(file.errorString(), "The file is already in use and cannot be overwritten.");
+    EXPECT_EQ(readBytes(m_target), QByteArray("source"));
+    EXPECT_EQ(entries(), QStringList{"export.mp3"});
+}
+
+TEST_F(OxSaveFileTest, MissingFolder)
+{
+    OxSaveFile file;
+    EXPECT_FALSE(file.open(m_dir.filePath("none/export.mp3")));
+    EXPECT_FALSE(file.errorString().isEmpty());
+}
+
+TEST_F(OxSaveFileTest, FullDiskFailsAndKeepsTheTarget)
+{
+    {
+        QFile old(m_target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("keep me");
+    }
+    // A file-size limit stands in for a full disk: writes past it fail.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    bool written = true;
+    {
+        OxSaveFile file;
+        ASSERT_TRUE(file.open(m_target));
+        const QByteArray chunk(32 * 1024, 'x');
+        for (int i = 0; i < 8 && written; ++i)
+            written = file.write(chunk.constData(), chunk.size());
+        if (written)
+            written = file.commit();
+        EXPECT_FALSE(file.errorString().isEmpty());
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readBytes(m_target), QByteArray("keep me"));
+    EXPECT_EQ(entries(), QStringList{"export.mp3"});
+}
+
+} // namespace
