@@ -1,0 +1,89 @@
+#include "OxLibavLoad.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+OxLibavLoad* gp_OxLibavLoad = nullptr;
+
+OxLibavLoad::OxLibavLoad()
+{
+    Load(DefaultLibraryPath(QCoreApplication::applicationDirPath()));
+}
+
+OxLibavLoad::OxLibavLoad(const QString& libraryPath)
+{
+    Load(libraryPath);
+}
+
+QString OxLibavLoad::DefaultLibraryPath(const QString& applicationDir)
+{
+    return applicationDir + "/../lib/framelace/" + "liboxlibavlib.so";
+}
+
+void OxLibavLoad::Load(const QString& libraryPath)
+{
+    m_available = 0;
+    setFileName(libraryPath);
+    if (!load()) {
+        qWarning() << "error loading AAC library: " << fileName() << "(" << errorString() << ")";
+        return;
+    }
+    // Resolved in a fixed order, stopping at the first name that is missing.
+    const auto find = [this](auto& address, const char* name) {
+        address = reinterpret_cast<std::remove_reference_t<decltype(address)>>(resolve(name));
+        return address != nullptr;
+    };
+    if (find(m_init, "init_aac_libav_library") && find(m_findGainsOffsets, "find_aac_gains_offsets")
+        && find(m_findGainsOffsets2, "find_aac_gains_offsets2") && find(m_freeGainsOffsets, "free_aac_gains_offsets")
+        && find(m_initWrite, "init_aac_write_next_file_frames") && find(m_writeNextFrame, "aac_write_next_frame")
+        && find(m_writeFrame, "aac_write_frame") && find(m_closeWrite, "close_aac_write")
+        && find(m_closeHandle, "close_aac_handle"))
+        m_available = m_init();
+}
+
+void* OxLibavLoad::find_aac_gains_offsets(const char* path, OxFindAacGainsBitrate_s** records,
+                                          OxMPEG4AudioConfig* config, long long* count)
+{
+    return m_available && m_findGainsOffsets ? m_findGainsOffsets(path, records, config, count) : nullptr;
+}
+
+void* OxLibavLoad::find_aac_gains_offsets2(const char* path, OxFindAacGainsBitrate_s** records,
+                                           OxMPEG4AudioConfig* config, long long* count, int (*cancel)(void))
+{
+    return m_available && m_findGainsOffsets2 ? m_findGainsOffsets2(path, records, config, count, cancel) : nullptr;
+}
+
+void OxLibavLoad::free_aac_gains_offsets(OxFindAacGainsBitrate_s* records)
+{
+    if (m_available && m_freeGainsOffsets)
+        m_freeGainsOffsets(records);
+}
+
+void* OxLibavLoad::init_aac_write_next_file_frames(void* writer, void* source, const char* path, long long start,
+                                                   long long count, int raw, OxMPEG4AudioConfig* config)
+{
+    return m_available && m_initWrite ? m_initWrite(writer, source, path, start, count, raw, config) : nullptr;
+}
+
+int OxLibavLoad::aac_write_next_frame(void* writer, int gainChange, int makeSilent, unsigned char* out,
+                                      int outSize, int* outLength)
+{
+    return m_available && m_writeNextFrame ? m_writeNextFrame(writer, gainChange, makeSilent, out, outSize, outLength)
+                                           : -1;
+}
+
+int OxLibavLoad::aac_write_frame(void* writer, unsigned char* frame, int length, unsigned char* out, int outSize,
+                                 int* outLength)
+{
+    return m_available && m_writeFrame ? m_writeFrame(writer, frame, length, out, outSize, outLength) : -1;
+}
+
+int OxLibavLoad::close_aac_write(void* writer)
+{
+    return m_available && m_closeWrite ? m_closeWrite(writer) : -1;
+}
+
+int OxLibavLoad::close_aac_handle(void* handle)
+{
+    return m_available && m_closeHandle ? m_closeHandle(handle) : -1;
+}

@@ -1,0 +1,58 @@
+// OxLibavLoad: the AAC helper library, loaded at run time.
+//
+// The program never calls the library directly: it resolves the nine
+// functions by name and calls them through the wrappers below. When the
+// library or any function is missing every wrapper answers as a failed call,
+// so AAC files cannot be opened, played or written while MP3 work goes on.
+// One loader exists in the process (gp_OxLibavLoad); it is never unloaded.
+#pragma once
+
+#include "oxlibavlib.h"
+
+#include <QLibrary>
+
+#include <type_traits>
+
+class OxLibavLoad : public QLibrary
+{
+public:
+    // Loads lib/framelace/liboxlibavlib.so beside the program's folder.
+    OxLibavLoad();
+    // Loads the library from the given file (tests point it elsewhere).
+    explicit OxLibavLoad(const QString& libraryPath);
+
+    // The default library file for a program in the given folder.
+    static QString DefaultLibraryPath(const QString& applicationDir);
+    bool IsAvailable() const { return m_available != 0; }
+
+    void* find_aac_gains_offsets(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
+                                 long long* count);
+    void* find_aac_gains_offsets2(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
+                                  long long* count, int (*cancel)(void));
+    void free_aac_gains_offsets(OxFindAacGainsBitrate_s* records);
+    void* init_aac_write_next_file_frames(void* writer, void* source, const char* path, long long start,
+                                          long long count, int raw, OxMPEG4AudioConfig* config);
+    int aac_write_next_frame(void* writer, int gainChange, int makeSilent, unsigned char* out, int outSize,
+                             int* outLength);
+    int aac_write_frame(void* writer, unsigned char* frame, int length, unsigned char* out, int outSize,
+                        int* outLength);
+    int close_aac_write(void* writer);
+    int close_aac_handle(void* handle);
+
+private:
+    void Load(const QString& libraryPath);
+
+    int m_available = 0;
+    init_aac_libav_library_t m_init = nullptr;
+    find_aac_gains_offsets_t m_findGainsOffsets = nullptr;
+    find_aac_gains_offsets2_t m_findGainsOffsets2 = nullptr;
+    free_aac_gains_offsets_t m_freeGainsOffsets = nullptr;
+    init_aac_write_next_file_frames_t m_initWrite = nullptr;
+    aac_write_next_frame_t m_writeNextFrame = nullptr;
+    aac_write_frame_t m_writeFrame = nullptr;
+    close_aac_write_t m_closeWrite = nullptr;
+    close_aac_handle_t m_closeHandle = nullptr;
+};
+
+// The process's one loader; created by the document controller.
+extern OxLibavLoad* gp_OxLibavLoad;
