@@ -1,0 +1,101 @@
+// The library's one handle: a scanned AAC input (demuxer, decoder, per-frame
+// records) and/or a writer (muxer into a file or into memory). A writer reads
+// frames from a source handle, which may be itself; a writer without an input
+// writes silent frames or frames its caller encoded.
+//
+// Positions: the scan records every frame's byte position and timestamp, and
+// a writer seeks its source near a window's first frame and then reads until
+// the packet matches that record, so encoder priming (edit lists) or a
+// leading ID3v2 tag never shift a window.
+#pragma once
+
+#include "OxBitstreamFilterChain.h"
+#include "oxlibavlib.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <string>
+#include <vector>
+
+class OxAACWriteContext {
+public:
+    OxAACWriteContext();
+    ~OxAACWriteContext();
+    OxAACWriteContext(const OxAACWriteContext&) = delete;
+    OxAACWriteContext& operator=(const OxAACWriteContext&) = delete;
+
+    static int InitLibrary();
+
+    // Scans the file's AAC frames; the frame count, or 0 / a negative FFmpeg
+    // error when the file cannot be used.
+    long long FindGainsOffsets(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
+                               int (*cancel)(void));
+    static void FreeGainsOffsets(OxFindAacGainsBitrate_s* records);
+
+    // Opens the output when needed and positions on the window.
+    bool InitAppendAACFileFragments(OxAACWriteContext* source, const char* path, long long start, long long count,
+                                    int raw, OxMPEG4AudioConfig* config);
+    int WriteNextFrame(int gainChange, int makeSilent, unsigned char* out, int outSize, int* outLength);
+    int WriteFrame(const unsigned char* frame, int length, unsigned char* out, int outSize, int* outLength);
+    // Finishes the output; 0, or -1 when the trailer or the final writes
+    // failed (the output is closed either way).
+    int CloseWriteContext();
+
+private:
+    struct FramePosition {
+        int64_t pos;
+        int64_t dts;
+    };
+
+    int input_aac_open(const char* path);
+    void CloseInput();
+    // Parses the stream's config (object type 0 when there is none).
+    void ReadInputConfig(const AVPacket* first);
+    void get_compare_type(OxMPEG4AudioConfig* config) const;
+    bool IsAdtsInput() const;
+
+    int output_aac_open(const std::string& path);
+    void CloseOutput();
+    bool CreateCustomIo();
+    int WriteOutputPacket(AVPacket* pkt);
+    void CopyOutMemory(unsigned char* out, int outSize, int* outLength);
+    int FrameSamples() const;
+
+    // Source side.
+    int ReadSourcePacket(AVPacket* pkt);
+    bool SeekToFrame(long long start);
+    bool SeekTo(const FramePosition& position);
+    bool ReadUntil(const FramePosition& target);
+
+    static int aac_context_write_packet(void* opaque, uint8_t* buf, int size);
+    static int64_t aac_context_seek(void* opaque, int64_t offset, int whence);
+
+    AVFormatContext* m_pMuxer = nullptr;
+    int64_t m_runningTimestamp = 0;
+    bool m_headerWritten = false;
+    long long m_windowStart = 0;
+    long long m_windowCount = 0;
+    long long m_position = 0;
+    AVFormatContext* m_pDemuxer = nullptr;
+    AVStream* m_pInputStream = nullptr;
+    int m_inputStreamIndex = -1;
+    std::string m_inputPath;
+    std::string m_outputPath;
+    AVIOContext* m_pCustomIo = nullptr;
+    std::vector<uint8_t> m_memory;
+    int m_memoryUsed = 0;
+    AVStream* m_pOutputStream = nullptr;
+    OxBitstreamFilterChain m_chain;
+    bool m_raw = false;
+    OxMPEG4AudioConfig* m_pConfig = nullptr;
+    std::vector<OxFindAacGainsBitrate_s> m_records;
+    OxAACWriteContext* m_pSource = nullptr;
+
+    AVCodecContext* m_pDecoder = nullptr;
+    OxMPEG4AudioConfig m_inputConfig{};
+    std::vector<FramePosition> m_positions;
+    AVPacket* m_pPending = nullptr; // the source packet a seek stopped on
+};

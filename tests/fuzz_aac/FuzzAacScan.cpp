@@ -1,0 +1,42 @@
+// libFuzzer target: arbitrary bytes scanned as an ".aac" or ".m4a" file (the
+// first byte chooses), then a few frames written to memory with a gain
+// change so that the gain step runs on whatever the scan accepted.
+#include "oxlibavlib.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = init_aac_libav_library() == 1;
+    (void)ready;
+    if (size < 1)
+        return 0;
+    const std::string path = "/tmp/fuzz_aac_" + std::to_string(getpid()) + (data[0] & 1 ? ".m4a" : ".aac");
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return 0;
+    std::fwrite(data + 1, 1, size - 1, file);
+    std::fclose(file);
+
+    OxFindAacGainsBitrate_s* records = nullptr;
+    OxMPEG4AudioConfig config{};
+    long long count = 0;
+    void* handle = find_aac_gains_offsets(path.c_str(), &records, &config, &count);
+    long long total = 0;
+    for (long long i = 0; i < count; ++i)
+        total += records[i].global_gain + records[i].end_offset;
+    if (count > 0) {
+        void* writer = init_aac_write_next_file_frames(nullptr, handle, "", 0, count < 16 ? count : 16, 1, &config);
+        unsigned char out[8192];
+        int length = 0;
+        for (int i = 0; writer && i < 16; ++i)
+            aac_write_next_frame(writer, i & 1 ? 40 : -40, i == 3, out, sizeof(out), &length);
+        close_aac_handle(writer);
+    }
+    close_aac_handle(handle);
+    std::remove(path.c_str());
+    return total == -1 ? 1 : 0;
+}
