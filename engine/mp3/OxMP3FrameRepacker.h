@@ -21,6 +21,7 @@ public:
     // Scan codes of FindGainsOffsets.
     enum ScanResult {
         ScanOpenFailed = -1,
+        ScanTooLarge = -2,      // 2 GiB or more: offsets are 32-bit
         ScanNoIndex = -3,
         ScanSeekFailed = -4,
         ScanReadFailed = -5,
@@ -37,6 +38,8 @@ public:
     OxFrameSizeInfoPtr GetFramesSizeInfo() override;
     // The stream format as an MP3 format; NULL when absent.
     OxMP3FrameSizeInfo* GetMP3FramesSizeInfo();
+    // Whether a source of that many bytes fits the 32-bit frame offsets.
+    static bool SourceSizeSupported(qint64 bytes);
 
     // The frame records, the end record included; empty for a silent source.
     boost::shared_array<OxMP3GainFrameInfo> m_pGainFrameInfo;

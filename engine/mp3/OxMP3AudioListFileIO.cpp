@@ -1,0 +1,228 @@
+#include "OxMP3AudioListFileIO.h"
+
+#include "OxAssert.h"
+#include "OxFile.h"
+#include "OxMP3FrameListIterator.h"
+#include "OxMP3FrameRepacker.h"
+#include "OxMP3RepackInfo.h"
+#include "OxMP3RepackInfoPtrList.h"
+
+#include <algorithm>
+#include <cstring>
+
+OxMP3AudioListFileIO::OxMP3AudioListFileIO()
+    : m_outputBuffer(kOutputSize + 4)
+    , m_pRepacker(OxMP3_Repacker::NewL())
+    , m_inputBuffer(kInputSize)
+{
+    m_writer.pBuffer = m_outputBuffer.data();
+    m_bWriterValid = true;
+    m_input.pInputBuffer = m_inputBuffer.data();
+    m_input.inputBufferMaxLength = kInputSize;
+    m_pRepacker->StartL(&m_input, false, false, true);
+}
+
+OxMP3AudioListFileIO::~OxMP3AudioListFileIO()
+{
+    close();
+    m_pRepacker->StopL();
+    m_pRepacker->TerminateDecoderL();
+}
+
+qint64 OxMP3AudioListFileIO::bytesAvailable() const
+{
+    OX_ASSERT(false);
+    return 0;
+}
+
+bool OxMP3AudioListFileIO::Open(OxRepackInfoPtrListPtr list, QIODevice::OpenMode mode, int chunkFrames)
+{
+    OX_ASSERT(mode == QIODevice::ReadOnly);
+    QIODevice::open(mode | QIODevice::Unbuffered);
+    m_lastResult = -2;
+    m_bChunkSizing = chunkFrames != 0;
+    if (m_pIterator)
+        m_pPrevIterator = std::move(m_pIterator);
+    m_bEndOfList = false;
+    m_bFailed = false;
+
+    if (chunkFrames > 0) {
+        m_pList = list;
+        m_chunkFrames = chunkFrames;
+        m_listPosition = 0;
+        m_listTotal = list->GetTotalFrames();
+        NextCalcFrameListIterator(true);
+    } else {
+        m_pIterator.reset(new OxMP3FrameListIterator(list, true));
+    }
+
+    if (auto* mp3List = dynamic_cast<OxMP3RepackInfoPtrList*>(list.get()))
+        m_pRepacker->SetForceJointStereo(mp3List->m_xing.m_bJointStereo);
+    m_lastResult = 0;
+    return true;
+}
+
+bool OxMP3AudioListFileIO::NextCalcFrameListIterator(bool trial)
+{
+    if (m_chunkFrames == 0)
+        return false;
+    const qint64 rest = m_listTotal - m_listPosition;
+    if (rest > 0) {
+        m_pPrevIterator = std::move(m_pIterator);
+        const qint64 n = std::min<qint64>(m_chunkFrames, rest);
+        OxRepackInfoPtrListPtr chunk;
+        qint64 length = n;
+        if (trial) {
+            OxRepackInfoPtrListPtr copy = m_pList->Select(m_listPosition, n + 550);
+            const int cut = OxMP3RepackInfoPtrList::CalcNewFrameSizes(copy, true);
+            if (cut != 0 && cut != n + 550) {
+                chunk = m_pList->Select(m_listPosition, cut);
+                length = cut;
+            }
+        }
+        if (!chunk)
+            chunk = m_pList->Select(m_listPosition, n);
+        OxMP3RepackInfoPtrList::CalcNewFrameSizes(chunk, false);
+        m_listPosition += length;
+        m_pIterator.reset(new OxMP3FrameListIterator(chunk, true));
+    }
+    return rest > 0;
+}
+
+qint64 OxMP3AudioListFileIO::Fail()
+{
+    m_bFailed = true;
+    close();
+    return 0;
+}
+
+// Reads the current frame's bytes into the input buffer; false on failure.
+bool OxMP3AudioListFileIO::ReadCurrentFrame()
+{
+    OxMP3FramesItem& current = m_pIterator->Current;
+    auto* fragment = static_cast<OxMP3RepackInfo*>(m_pIterator->GetRepackInfo());
+    OxMP3FrameRepacker* table = fragment->GetMP3FrameRepacker();
+    OxFile* file = table->fileHandle();
+
+    if (m_pIterator->NewFileInfo()) {
+        m_pRepacker->ResetDecoderL();
+        if (!current.m_bSilent && (current.m_pGainFrameInfo->offset < 0
+                                   || !file->seek(current.m_pGainFrameInfo->offset)))
+            return false;
+        m_input.inputBufferCurrentLength = 0;
+        m_input.inputBufferUsedLength = 0;
+    }
+    if (current.m_bSilent || !file->isOpen())
+        return true;
+
+    const qint64 offset = current.m_pGainFrameInfo->offset;
+    if (offset < 0)
+        return false;
+    const qint64 frame = current.m_pGainFrameInfo - table->m_pGainFrameInfo.get();
+    qint64 length = kInputSize;
+    if (frame + 1 < table->GetTotalFileFrames())
+        length = current.m_pGainFrameInfo[1].offset - offset;
+    length = std::min<qint64>(std::max<qint64>(length, 0), kInputSize);
+    if (!file->seek(offset))
+        return false;
+    const qint64 got = file->read(reinterpret_cast<char*>(m_inputBuffer.data()), length);
+    if (got <= 0)
+        return false;
+    m_input.inputBufferCurrentLength = static_cast<int32_t>(got);
+    m_input.inputBufferUsedLength = 0;
+    return true;
+}
+
+qint64 OxMP3AudioListFileIO::readData(char* data, qint64 maxSize)
+{
+    if (m_bEndOfList || !m_pIterator)
+        return 0;
+    m_writer.writtenBits = 0;
+    int r = m_lastResult;
+    int code = 0;
+
+    for (;;) {
+        if (r != -9) {
+            bool moved = m_pIterator->MoveNext();
+            if (!moved && NextCalcFrameListIterator(true))
+                moved = m_pIterator->MoveNext();
+            if (!moved) {
+                if (!m_pRepacker->FlushRepacker(&m_writer)) {
+                    close();
+                    return 0;
+                }
+                code = m_lastResult;
+                break;
+            }
+            ++m_framesDelivered;
+        }
+        OxMP3FramesItem& current = m_pIterator->Current;
+        if (current.m_bLastFrame)
+            OxMP3RepackInfo::CalcNewSpareBytes(current, true);
+        if (r != -9 && !ReadCurrentFrame())
+            return Fail();
+
+        code = r == -9 ? m_pRepacker->FillL(&m_input, &m_writer, current)
+                       : m_pRepacker->ExecuteL(&m_input, &m_writer, current, current.m_pFramesSizeInfo);
+        m_lastResult = code;
+        const int unused = m_input.inputBufferCurrentLength - m_input.inputBufferUsedLength;
+        if (unused > 0 && m_input.inputBufferUsedLength > 0)
+            std::memmove(m_inputBuffer.data(), m_inputBuffer.data() + m_input.inputBufferUsedLength, unused);
+        m_input.inputBufferCurrentLength = std::max(unused, 0);
+        m_input.inputBufferUsedLength = 0;
+
+        if (code == -9 || code == OxMP3OutputNeedInput) {
+            r = code;
+            continue;
+        }
+        if (code == OxMP3OutputQueued)
+            break;
+        if (code == OxMP3OutputDone) {
+            if (current.m_bPreFrame) {
+                m_lastResult = r = OxMP3OutputNeedInput;
+                continue;
+            }
+            break;
+        }
+        return Fail();
+    }
+
+    if (code == OxMP3OutputQueued)
+        m_lastResult = -9;
+
+    // Every byte in the writer belongs to a completed output frame.
+    const qint64 length = m_writer.writtenBits / 8 + m_writer.startOffset;
+    if (length == 0)
+        return 0;
+    if (length > maxSize)
+        return -1;
+    std::memcpy(data, m_outputBuffer.data(), length);
+    m_writer.startOffset = 0;
+    m_writer.writtenBits = 0;
+    return length;
+}
+
+void OxMP3AudioListFileIO::close()
+{
+    m_bEndOfList = true;
+    m_bWriterValid = false;
+    m_writer.writtenBits = 0;
+    m_writer.startOffset = 0;
+    m_pIterator.reset();
+    m_pPrevIterator.reset();
+    QIODevice::close();
+}
+
+int OxMP3AudioListFileIO::oxfeof()
+{
+    if (!m_bEndOfList)
+        return 0;
+    return (!m_bWriterValid || m_writer.startOffset == 0) ? 1 : 0;
+}
+
+qint64 OxMP3AudioListFileIO::GetLastDecodedFrames()
+{
+    const qint64 frames = m_framesDelivered;
+    m_framesDelivered = 0;
+    return frames;
+}

@@ -1,0 +1,67 @@
+// OxMP3AudioListFileIO: an MP3 edit list read as a stream of repacked MP3
+// frames.
+//
+// readData feeds the list's frames (pre-frames included) one by one through
+// the repacker and hands out the completed output frames. Opened with a
+// chunk size, the device sizes the list itself a chunk at a time (each chunk
+// a separately sized copy), so that playback can start at once. The device
+// closes itself at the end of the list and on any read, seek or repack
+// failure; readData then returns 0.
+#pragma once
+
+#include "OxAudioListFileIO.h"
+#include "OxMP3_Repacker.h"
+#include "oxmp3_getbits.h"
+
+#include <memory>
+#include <vector>
+
+class OxMP3FrameListIterator;
+
+class OxMP3AudioListFileIO : public OxAudioListFileIO
+{
+public:
+    OxMP3AudioListFileIO();
+    ~OxMP3AudioListFileIO() override;
+
+    bool isSequential() const override { return true; }
+    void close() override;
+    qint64 bytesAvailable() const override;
+    bool Open(OxRepackInfoPtrListPtr list, QIODevice::OpenMode mode, int chunkFrames) override;
+    int oxfeof() override;
+    qint64 GetLastDecodedFrames() override;
+    qint64 readData(char* data, qint64 maxSize) override;
+
+    // Prepares the next chunk; false when nothing is left.
+    bool NextCalcFrameListIterator(bool trial);
+    // True when the stream ended early because a source could not be read
+    // or a frame could not be repacked.
+    bool HasFailed() const { return m_bFailed; }
+
+protected:
+    qint64 writeData(const char*, qint64) override { return 0; }
+
+private:
+    qint64 Fail();
+    bool ReadCurrentFrame();
+
+    static const int kOutputSize = 65536;
+    static const int kInputSize = 32768;
+
+    std::vector<unsigned char> m_outputBuffer;
+    out3Bits m_writer = {};
+    bool m_bWriterValid = false;
+    std::unique_ptr<OxMP3_Repacker> m_pRepacker;
+    tPVMP3RepackerExternal m_input;
+    std::vector<unsigned char> m_inputBuffer;
+    std::unique_ptr<OxMP3FrameListIterator> m_pIterator;
+    std::unique_ptr<OxMP3FrameListIterator> m_pPrevIterator;
+    int m_lastResult = 0;
+    OxRepackInfoPtrListPtr m_pList;
+    int m_chunkFrames = 0;
+    qint64 m_listPosition = 0;
+    qint64 m_listTotal = 0;
+    qint64 m_framesDelivered = 0;
+    bool m_bChunkSizing = false;
+    bool m_bFailed = false;
+};

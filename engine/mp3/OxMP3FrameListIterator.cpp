@@ -1,0 +1,237 @@
+#include "OxMP3FrameListIterator.h"
+
+#include "OxAssert.h"
+#include "OxMP3FrameRepacker.h"
+#include "OxMP3FrameSizeInfo.h"
+#include "OxMP3GainChangeInfo.h"
+#include "OxMP3RepackInfo.h"
+
+OxMP3FrameListIterator::OxMP3FrameListIterator(OxRepackInfoPtrListPtr list, bool withPreFrames)
+    : m_bWithPreFrames(withPreFrames)
+    , m_pList(list)
+{
+}
+
+qint64 OxMP3FrameListIterator::FirstGainFrame() const
+{
+    return m_pRepackInfo->m_startFrame - (m_bWithPreFrames ? m_pRepackInfo->m_preFrames : 0);
+}
+
+void OxMP3FrameListIterator::SetThisNextRepackInfoPtr()
+{
+    m_pRepackInfo = dynamic_cast<OxMP3RepackInfo*>(m_node->get());
+    OX_ASSERT(m_pRepackInfo != nullptr);
+    m_nextNode = std::next(m_node);
+    m_pNextRepackInfo = m_nextNode != m_pList->GetStdList()->end()
+        ? dynamic_cast<OxMP3RepackInfo*>(m_nextNode->get())
+        : nullptr;
+
+    OxMP3GainFrameInfo* frames = m_pRepackInfo->GetMP3GainFrameInfo();
+    m_bSilent = frames == nullptr;
+    if (m_bSilent)
+        FillGeneratedRecords();
+
+    OxMP3GainChangeInfo* changes = m_pRepackInfo->GetMP3GainChangeInfo();
+    m_pFirstGainFrameInfo = m_bSilent ? &m_generated[0] : frames + FirstGainFrame();
+    m_pFirstGainChangeInfo = changes + (m_bWithPreFrames ? 0 : m_pRepackInfo->m_preFrames);
+    if (m_pNextRepackInfo) {
+        OxMP3GainFrameInfo* nextFrames = m_pNextRepackInfo->GetMP3GainFrameInfo();
+        if (!nextFrames)
+            FillGeneratedRecords();
+        m_pNextFirstGainFrameInfo = nextFrames ? nextFrames + m_pNextRepackInfo->m_startFrame : &m_generated[1];
+        m_pNextFirstGainChangeInfo = m_pNextRepackInfo->GetMP3GainChangeInfo() + m_pNextRepackInfo->m_preFrames;
+    } else {
+        m_pNextFirstGainFrameInfo = m_bSilent ? &m_generated[1]
+                                              : frames + m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames;
+        m_pNextFirstGainChangeInfo = changes + m_pRepackInfo->m_totalFrames;
+    }
+
+    OX_ASSERT(m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames
+              <= m_pRepackInfo->GetFrameRepacker()->GetTotalFileFrames());
+    Current.m_pGainFrameInfo = nullptr;
+    Current.m_pGainChangeInfo = nullptr;
+    Current.m_pNextGainFrameInfo = nullptr;
+    Current.m_pNextGainChangeInfo = nullptr;
+    m_listFrameNum = FirstGainFrame() + m_listIndex - m_iteraforFrameCount;
+    const qint64 firstGainFrame = FirstGainFrame();
+    OX_ASSERT(m_listFrameNum >= firstGainFrame
+              && m_listFrameNum < m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames);
+}
+
+void OxMP3FrameListIterator::FillGeneratedRecords()
+{
+    if (m_bGeneratedFilled)
+        return;
+    // Silent frames are coded at bitrate_index 1 with an empty slot of that size.
+    OxMP3RepackInfo* silent = m_bSilent ? m_pRepackInfo : m_pNextRepackInfo;
+    const OxMP3GainChangeInfo* record = silent->GetMP3GainChangeInfo();
+    for (OxMP3GainFrameInfo& g : m_generated) {
+        g = OxMP3GainFrameInfo();
+        g.flags = static_cast<uint16_t>(1 << OxMP3GainFrameInfo::BitrateShift);
+        g.slotSize = record->newMainDataSize;
+    }
+    m_bGeneratedFilled = true;
+}
+
+void OxMP3FrameListIterator::FillCurrent()
+{
+    const qint64 c = m_listFrameNum;
+    const qint64 s = m_pRepackInfo->m_startFrame;
+    const qint64 p = m_bWithPreFrames ? m_pRepackInfo->m_preFrames : 0;
+    const qint64 e = s + m_pRepackInfo->m_numFrames;
+    Current.m_bSilent = m_bSilent;
+    Current.m_frameNumberBase = s;
+    Current.m_spareBytes = Current.m_ownSpareBytes = Current.m_nextSpareBytes = 0;
+    Current.m_outputSpareBytes = Current.m_outputOwnSpareBytes = Current.m_outputNextSpareBytes = 0;
+    Current.m_bPreFrame = c < s;
+    Current.m_bFirstParsed = p > 0 ? c == s - p : c == s;
+    Current.m_bFirstPreFrame = p > 0 && c == s - p;
+    Current.m_bLastPreFrame = c == s - 1;
+    Current.m_bFirstFrame = c == s;
+    Current.m_bLastFrame = c == e - 1;
+}
+
+void OxMP3FrameListIterator::SetNextPointers()
+{
+    const qint64 e = m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames;
+    if (m_listFrameNum + 1 < e) {
+        Current.m_pNextGainChangeInfo = Current.m_pGainChangeInfo + 1;
+        Current.m_pNextGainFrameInfo = m_bSilent ? &m_generated[1] : Current.m_pGainFrameInfo + 1;
+    } else {
+        Current.m_pNextGainChangeInfo = m_pNextFirstGainChangeInfo;
+        Current.m_pNextGainFrameInfo = m_pNextFirstGainFrameInfo;
+    }
+}
+
+bool OxMP3FrameListIterator::MoveNext()
+{
+    m_bNewFileInfo = false;
+    if (!m_bStarted) {
+        if (m_pList->GetStdList()->empty())
+            return false;
+        m_node = m_pList->GetStdList()->begin();
+        m_listIndex = 0;
+        m_iteraforFrameCount = 0;
+        SetThisNextRepackInfoPtr();
+        m_bNewFileInfo = true;
+        m_bStarted = true;
+    } else {
+        if (!m_pRepackInfo)
+            return false;
+        ++m_listFrameNum;
+        ++m_listIndex;
+    }
+
+    if (m_listFrameNum >= m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames) {
+        m_iteraforFrameCount += m_pRepackInfo->m_numFrames + (m_bWithPreFrames ? m_pRepackInfo->m_preFrames : 0);
+        ++m_node;
+        m_pRepackInfo = nullptr;
+        if (m_node == m_pList->GetStdList()->end())
+            return false;
+        SetThisNextRepackInfoPtr();
+        m_bNewFileInfo = true;
+    }
+
+    FillCurrent();
+    if (!Current.m_pGainFrameInfo) {
+        const qint64 firstGainFrame = FirstGainFrame();
+        OX_ASSERT(m_listFrameNum == firstGainFrame);
+        OX_ASSERT(Current.m_pGainChangeInfo == nullptr);
+        Current.m_pGainFrameInfo = m_pFirstGainFrameInfo;
+        Current.m_pGainChangeInfo = m_pFirstGainChangeInfo;
+        Current.m_pFramesSizeInfo = m_pRepackInfo->GetMP3FramesSizeInfo();
+    } else {
+        if (!m_bSilent)
+            ++Current.m_pGainFrameInfo;
+        ++Current.m_pGainChangeInfo;
+    }
+    SetNextPointers();
+    OxMP3RepackInfo::CalcSpareBytes(Current);
+    return true;
+}
+
+bool OxMP3FrameListIterator::MovePreviousOrFirst()
+{
+    m_bNewFileInfo = false;
+    OX_ASSERT(m_bStarted && !m_bWithPreFrames);
+    if (!m_pRepackInfo)
+        return false;
+    const qint64 before = m_listFrameNum;
+    --m_listFrameNum;
+    --m_listIndex;
+
+    bool entered = false;
+    if (before <= FirstGainFrame()) {
+        if (m_node == m_pList->GetStdList()->begin()) {
+            ++m_listFrameNum;
+            ++m_listIndex;
+            return false;
+        }
+        --m_node;
+        m_iteraforFrameCount -= (*m_node)->GetNumFrames();
+        SetThisNextRepackInfoPtr();
+        m_bNewFileInfo = true;
+        entered = true;
+    }
+    if (m_listFrameNum >= m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames)
+        return false;
+
+    FillCurrent();
+    if (entered) {
+        const qint64 lastRepackFrame = m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames - 1;
+        OX_ASSERT(m_listFrameNum == lastRepackFrame);
+        OX_ASSERT(Current.m_pGainChangeInfo == nullptr);
+        Current.m_pGainFrameInfo = m_bSilent ? &m_generated[0]
+                                             : m_pRepackInfo->GetMP3GainFrameInfo() + lastRepackFrame;
+        Current.m_pGainChangeInfo = m_pRepackInfo->GetMP3GainChangeInfo() + m_pRepackInfo->m_totalFrames - 1;
+        Current.m_pFramesSizeInfo = m_pRepackInfo->GetMP3FramesSizeInfo();
+    } else {
+        if (!m_bSilent)
+            --Current.m_pGainFrameInfo;
+        --Current.m_pGainChangeInfo;
+    }
+    SetNextPointers();
+    OxMP3RepackInfo::CalcSpareBytes(Current);
+    return true;
+}
+
+void OxMP3FrameListIterator::IncCurrentGainChange(int delta)
+{
+    Current.m_pGainChangeInfo->gainChange[0] += delta;
+    Current.m_pGainChangeInfo->gainChange[1] += delta;
+}
+
+bool OxMP3FrameListIterator::GetCurrentCanMakeSilent()
+{
+    if (m_bSilent || Current.m_pGainFrameInfo->isUnusable())
+        return false;
+    return !(Current.m_pGainChangeInfo->flags & OxMP3GainChangeInfo::SilentLargeFrame);
+}
+
+bool OxMP3FrameListIterator::GetCurrentMakeSilentFlag()
+{
+    return Current.m_pGainChangeInfo->flags & OxMP3GainChangeInfo::MakeSilent;
+}
+
+void OxMP3FrameListIterator::SetCurrentMakeSilentFlag(bool silent)
+{
+    if (silent)
+        Current.m_pGainChangeInfo->flags |= OxMP3GainChangeInfo::MakeSilent;
+    else
+        Current.m_pGainChangeInfo->flags &= ~OxMP3GainChangeInfo::MakeSilent;
+}
+
+int OxMP3FrameListIterator::GetCurrentGainChange()
+{
+    return (Current.m_pGainChangeInfo->gainChange[0] + Current.m_pGainChangeInfo->gainChange[1]) / 2;
+}
+
+bool OxMP3FrameListIterator::NewFileInfo()
+{
+    return m_bNewFileInfo;
+}
+
+OxRepackInfo* OxMP3FrameListIterator::GetRepackInfo()
+{
+    return m_pRepackInfo;
+}

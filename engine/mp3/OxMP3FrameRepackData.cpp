@@ -1,0 +1,18 @@
+#include "OxMP3FrameRepackData.h"
+
+void OxMP3FrameRepackData::ResetData()
+{
+    m_item = OxMP3FramesItem();
+    m_item.m_frameNumberBase = -1;
+    m_written = 0;
+    m_sideInfo = mp3SideInfo();
+    m_bHeaderWritten = false;
+}
+
+void OxMP3FrameRepackData::SetData(const OxMP3FramesItem& item)
+{
+    if (!item.m_pGainChangeInfo)
+        return;
+    ResetData();
+    m_item = item;
+}

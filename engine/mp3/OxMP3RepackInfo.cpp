@@ -1,0 +1,358 @@
+#include "OxMP3RepackInfo.h"
+
+#include "OxAssert.h"
+#include "OxMP3FrameRepacker.h"
+#include "OxMP3FrameSizeInfo.h"
+#include "OxMP3FramesItem.h"
+#include "OxMP3_Repacker.h"
+#include "oxmp3_get_main_data_size.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+inline int16_t silentSlotSize(OxMP3FrameSizeInfo* format)
+{
+    mp3Header header = {};
+    header.version_x = format->m_version;
+    header.layer_description = 3;
+    header.sampling_frequency = format->m_samplingIndex;
+    header.mode = format->m_mode;
+    header.bitrate_index = silent_bitrate_index(format);
+    return static_cast<int16_t>(oxmp3_main_data_size(&header));
+}
+} // namespace
+
+OxMP3RepackInfo::OxMP3RepackInfo() = default;
+
+OxMP3RepackInfo::OxMP3RepackInfo(boost::shared_ptr<OxFrameSizeInfo> format, qint64 count)
+{
+    auto* mp3Format = dynamic_cast<OxMP3FrameSizeInfo*>(format.get());
+    OX_ASSERT(mp3Format != nullptr);
+    m_pFrameRepacker.reset(new OxMP3FrameRepacker(format, count));
+    m_numFrames = m_totalFrames = count;
+    OX_ASSERT(m_totalFrames > 0 && m_totalFrames <= m_pFrameRepacker->GetTotalFileFrames());
+
+    m_pGainChangeInfo.reset(new OxMP3GainChangeInfo[m_totalFrames + 1]);
+    std::memset(m_pGainChangeInfo.get(), 0, sizeof(OxMP3GainChangeInfo) * (m_totalFrames + 1));
+    const int16_t slot = silentSlotSize(mp3Format);
+    for (qint64 i = 0; i < m_totalFrames; ++i) {
+        OxMP3GainChangeInfo& r = m_pGainChangeInfo[i];
+        r.flags = OxMP3GainChangeInfo::MakeSilent;
+        r.setBitrateIndex(silent_bitrate_index(mp3Format));
+        r.newMainDataSize = slot;
+    }
+}
+
+OxMP3RepackInfo::OxMP3RepackInfo(boost::shared_ptr<OxFrameRepacker> pFrameRepacker, qint64 startFrame,
+                                 qint64 numFrames)
+{
+    OX_ASSERT(pFrameRepacker != nullptr);
+    if (numFrames == -1)
+        numFrames = pFrameRepacker->GetTotalFileFrames() - startFrame;
+    OX_ASSERT(startFrame >= 0 && startFrame < pFrameRepacker->GetTotalFileFrames());
+    OX_ASSERT(numFrames > 0 && numFrames <= pFrameRepacker->GetTotalFileFrames());
+    OX_ASSERT(startFrame + numFrames <= pFrameRepacker->GetTotalFileFrames());
+    m_pFrameRepacker = pFrameRepacker;
+    m_preFrames = std::min(startFrame, kMaxPreFrames);
+    m_startFrame = startFrame;
+    m_numFrames = numFrames;
+    m_totalFrames = m_preFrames + numFrames;
+    OX_ASSERT(m_totalFrames > 0 && m_totalFrames <= pFrameRepacker->GetTotalFileFrames());
+
+    m_pGainChangeInfo.reset(new OxMP3GainChangeInfo[m_totalFrames + 1]);
+    std::memset(m_pGainChangeInfo.get(), 0, sizeof(OxMP3GainChangeInfo) * (m_totalFrames + 1));
+    const OxMP3GainFrameInfo* source = GetMP3GainFrameInfo() + (m_startFrame - m_preFrames);
+    for (qint64 i = 0; i < m_totalFrames; ++i) {
+        const OxMP3GainFrameInfo& f = source[i];
+        OxMP3GainChangeInfo& r = m_pGainChangeInfo[i];
+        if (f.isUnusable())
+            r.flags = OxMP3GainChangeInfo::NoReservoir | OxMP3GainChangeInfo::MakeSilent;
+        r.setBitrateIndex(f.bitrateIndex());
+        r.newMainDataBegin = f.mainDataBegin;
+        r.newMainDataSize = f.slotSize;
+    }
+}
+
+OxMP3RepackInfo::OxMP3RepackInfo(const OxMP3RepackInfo& other)
+    : OxRepackInfo()
+{
+    CopyFrom(other, false);
+}
+
+OxMP3RepackInfo& OxMP3RepackInfo::operator=(const OxMP3RepackInfo& other)
+{
+    if (this != &other)
+        CopyFrom(other, false);
+    return *this;
+}
+
+void OxMP3RepackInfo::ShallowCopy(const OxMP3RepackInfo& other)
+{
+    CopyFrom(other, true);
+}
+
+void OxMP3RepackInfo::CopyFrom(const OxMP3RepackInfo& other, bool shareRecords)
+{
+    m_preFrames = other.m_preFrames;
+    m_startFrame = other.m_startFrame;
+    m_numFrames = other.m_numFrames;
+    m_totalFrames = other.m_totalFrames;
+    m_pFrameRepacker = other.m_pFrameRepacker;
+    if (shareRecords || !other.m_pGainChangeInfo) {
+        m_pGainChangeInfo = other.m_pGainChangeInfo;
+        return;
+    }
+    m_pGainChangeInfo.reset(new OxMP3GainChangeInfo[m_totalFrames + 1]);
+    std::memcpy(m_pGainChangeInfo.get(), other.m_pGainChangeInfo.get(),
+                sizeof(OxMP3GainChangeInfo) * (m_totalFrames + 1));
+}
+
+qint64 OxMP3RepackInfo::GetTotalFileFrames()
+{
+    return m_pFrameRepacker->GetTotalFileFrames();
+}
+
+qint64 OxMP3RepackInfo::GetPreFrames()
+{
+    return m_preFrames;
+}
+
+qint64 OxMP3RepackInfo::GetStartFrame()
+{
+    return m_startFrame;
+}
+
+qint64 OxMP3RepackInfo::GetNumFrames()
+{
+    return m_numFrames;
+}
+
+QString OxMP3RepackInfo::GetAudioFilename()
+{
+    return m_pFrameRepacker ? m_pFrameRepacker->fileName() : QString();
+}
+
+OxMP3GainChangeInfo* OxMP3RepackInfo::RecordOf(qint64 nFrame)
+{
+    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
+    OxMP3GainChangeInfo* records = GetMP3GainChangeInfo();
+    return records ? records + m_preFrames + nFrame : nullptr;
+}
+
+qint16 OxMP3RepackInfo::GetPowerLevel(qint64 nFrame)
+{
+    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
+    if (!m_pFrameRepacker)
+        return 0;
+    const OxMP3GainFrameInfo* frames = GetMP3GainFrameInfo();
+    if (!frames)
+        return -3;
+    const OxMP3GainFrameInfo& f = frames[m_startFrame + nFrame];
+    if (f.isUnusable())
+        return -2;
+    if (f.hasNoMainData())
+        return 0;
+    const OxMP3GainChangeInfo* r = RecordOf(nFrame);
+    if (!r)
+        return 0;
+    if (r->flags & OxMP3GainChangeInfo::MakeSilent)
+        return -1;
+    const int32_t sum = f.maxGain[0] + r->gainChange[0] + f.maxGain[1] + r->gainChange[1];
+    return static_cast<qint16>(sum / 2);
+}
+
+qint16 OxMP3RepackInfo::GetGainChange(qint64 nFrame)
+{
+    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
+    if (!m_pFrameRepacker)
+        return 0;
+    const OxMP3GainChangeInfo* r = RecordOf(nFrame);
+    return r ? static_cast<qint16>((r->gainChange[0] + r->gainChange[1]) / 2) : 0;
+}
+
+void OxMP3RepackInfo::SetGainChange(qint64 nFrame, qint16 change)
+{
+    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
+    if (!m_pFrameRepacker)
+        return;
+    if (OxMP3GainChangeInfo* r = RecordOf(nFrame))
+        r->gainChange[0] = r->gainChange[1] = change;
+}
+
+bool OxMP3RepackInfo::GetMakeSilent(qint64 nFrame)
+{
+    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
+    if (!m_pFrameRepacker)
+        return false;
+    const OxMP3GainChangeInfo* r = RecordOf(nFrame);
+    return r && (r->flags & OxMP3GainChangeInfo::MakeSilent);
+}
+
+void OxMP3RepackInfo::SetMakeSilent(qint64 nFrame, bool silent)
+{
+    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
+    if (OxMP3GainChangeInfo* r = RecordOf(nFrame)) {
+        if (silent)
+            r->flags |= OxMP3GainChangeInfo::MakeSilent;
+        else
+            r->flags &= ~OxMP3GainChangeInfo::MakeSilent;
+    }
+}
+
+void OxMP3RepackInfo::CompressGainChangeInfo()
+{
+    // The records stay plain: their compressed form travels through the
+    // edit-list archive, which does not exist yet.
+}
+
+OxFrameSizeInfoPtr OxMP3RepackInfo::GetFramesSizeInfo()
+{
+    return m_pFrameRepacker ? m_pFrameRepacker->GetFramesSizeInfo() : OxFrameSizeInfoPtr();
+}
+
+void OxMP3RepackInfo::SetRange(qint64 start, qint64 count, OxRepackInfo* pNextFragment)
+{
+    auto* pMP3NextFragment = dynamic_cast<OxMP3RepackInfo*>(pNextFragment);
+    OX_ASSERT(!(pNextFragment != nullptr && pMP3NextFragment == nullptr));
+    if (start == m_startFrame && count == m_numFrames)
+        return;
+
+    const bool silent = GetAudioFilename().isEmpty();
+    OxMP3GainChangeInfo* records = GetMP3GainChangeInfo();
+    qint64 preFrames = records ? std::min(kMaxPreFrames, start) : 0;
+    if (silent) {
+        preFrames = 0;
+        start = 0;
+    }
+    OX_ASSERT(m_pFrameRepacker != nullptr);
+
+    if (records) {
+        const qint64 size = count + preFrames + 1;
+        boost::shared_array<OxMP3GainChangeInfo> fresh(new OxMP3GainChangeInfo[size]);
+        std::memset(fresh.get(), 0, sizeof(OxMP3GainChangeInfo) * size);
+        const qint64 firstKept = start - preFrames;
+        const qint64 oldIndex = firstKept - (m_startFrame - m_preFrames);
+        const qint64 oldEnd = m_startFrame + m_numFrames;
+        if (start + count > oldEnd) {
+            const qint64 own = m_totalFrames - oldIndex;
+            std::memcpy(fresh.get(), records + oldIndex, sizeof(OxMP3GainChangeInfo) * own);
+            OX_ASSERT(pMP3NextFragment != nullptr);
+            const OxMP3GainChangeInfo* nextRecords =
+                pMP3NextFragment->GetMP3GainChangeInfo() + pMP3NextFragment->m_preFrames;
+            std::memcpy(fresh.get() + own, nextRecords, sizeof(OxMP3GainChangeInfo) * (size - 1 - own));
+        } else {
+            std::memcpy(fresh.get(), records + oldIndex, sizeof(OxMP3GainChangeInfo) * (count + preFrames));
+        }
+        m_pGainChangeInfo = fresh;
+    }
+
+    const qint64 preFramesChecked = preFrames;
+    const qint64 startFrame = start;
+    const qint64 numFrames = count;
+    OX_ASSERT(preFramesChecked >= 0 && preFramesChecked <= 10);
+    OX_ASSERT(startFrame >= 0 && startFrame < m_pFrameRepacker->GetTotalFileFrames());
+    OX_ASSERT(numFrames > 0 && numFrames <= m_pFrameRepacker->GetTotalFileFrames());
+    OX_ASSERT(startFrame + numFrames <= m_pFrameRepacker->GetTotalFileFrames());
+    m_preFrames = preFrames;
+    m_startFrame = start;
+    m_numFrames = count;
+    m_totalFrames = preFrames + count;
+}
+
+OxRepackInfoPtr OxMP3RepackInfo::Clone()
+{
+    return MP3Clone();
+}
+
+boost::shared_ptr<OxMP3RepackInfo> OxMP3RepackInfo::MP3Clone()
+{
+    return boost::shared_ptr<OxMP3RepackInfo>(new OxMP3RepackInfo(*this));
+}
+
+OxMP3GainFrameInfo* OxMP3RepackInfo::GetMP3GainFrameInfo()
+{
+    OxMP3FrameRepacker* table = GetMP3FrameRepacker();
+    return table ? table->m_pGainFrameInfo.get() : nullptr;
+}
+
+OxMP3FrameSizeInfo* OxMP3RepackInfo::GetMP3FramesSizeInfo()
+{
+    OxMP3FrameRepacker* table = GetMP3FrameRepacker();
+    return table ? table->GetMP3FramesSizeInfo() : nullptr;
+}
+
+OxMP3FrameRepacker* OxMP3RepackInfo::GetMP3FrameRepacker()
+{
+    return dynamic_cast<OxMP3FrameRepacker*>(m_pFrameRepacker.get());
+}
+
+OxMP3GainChangeInfo* OxMP3RepackInfo::GetMP3GainChangeInfo()
+{
+    return m_pGainChangeInfo.get();
+}
+
+void OxMP3RepackInfo::CalcSpareBytes(OxMP3FramesItem& item)
+{
+    const OxMP3GainFrameInfo& s = *item.m_pGainFrameInfo;
+    const OxMP3GainFrameInfo& s1 = *item.m_pNextGainFrameInfo;
+    const int32_t l = item.getActualFrameDataLen();
+    int32_t spare = s.mainDataBegin + s.slotSize - l - s1.mainDataBegin;
+    if (spare < 0)
+        spare = 0;
+    int32_t own = s.slotSize - (spare + s1.mainDataBegin);
+    int32_t next = s1.mainDataBegin;
+    if (own < 0) {
+        next = own + s1.mainDataBegin;
+        own = 0;
+    }
+    item.m_spareBytes = spare;
+    item.m_ownSpareBytes = own;
+    item.m_nextSpareBytes = next;
+}
+
+void OxMP3RepackInfo::CalcNewSpareBytes(OxMP3FramesItem& item, bool check)
+{
+    CalcSpareBytes(item);
+    OxMP3GainChangeInfo& r = *item.m_pGainChangeInfo;
+    const OxMP3GainChangeInfo& n = *item.m_pNextGainChangeInfo;
+    const int32_t l = item.getActualFrameDataLen();
+
+    const int32_t capacity = oxmp3_get_main_data_size(&item);
+    r.newMainDataSize = static_cast<int16_t>(capacity);
+
+    // The bytes of the output slot that no frame's main data fills. Derived
+    // through the source's own spare bytes this only holds while the next
+    // record is the source frame's real successor; at a join it is not, so
+    // the layout is computed directly.
+    int32_t spare = r.newMainDataBegin + capacity - n.newMainDataBegin - l;
+    int32_t own = capacity - (spare + n.newMainDataBegin);
+    const int32_t next = n.newMainDataBegin;
+
+    if (l == 0 && own > 0) {
+        spare += own;
+        own = 0;
+    } else if (own < 0 && spare > 0) {
+        if (spare > -own && n.newMainDataBegin <= r.newMainDataSize) {
+            spare += own;
+            own = 0;
+        } else if (check && !(r.flags & OxMP3GainChangeInfo::MakeSilent)) {
+            OX_ASSERT(false);
+        }
+    }
+    item.m_outputSpareBytes = spare;
+    item.m_outputOwnSpareBytes = own;
+    item.m_outputNextSpareBytes = next;
+}
+
+void OxMP3RepackInfo::MakeSilent(OxMP3FramesItem& item)
+{
+    item.m_pGainChangeInfo->flags |= OxMP3GainChangeInfo::MakeSilent;
+    CalcNewSpareBytes(item, true);
+}
+
+void OxMP3RepackInfo::SetSilentLargeFrame(OxMP3FramesItem& item)
+{
+    item.m_pGainChangeInfo->flags |= OxMP3GainChangeInfo::SilentLargeFrame | OxMP3GainChangeInfo::MakeSilent;
+    CalcNewSpareBytes(item, true);
+}

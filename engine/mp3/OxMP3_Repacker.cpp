@@ -1,0 +1,124 @@
+#include "OxMP3_Repacker.h"
+
+#include "OxAssert.h"
+#include "OxMP3FrameSizeInfo.h"
+#include "OxMP3GainChangeInfo.h"
+#include "OxMP3GainFrameInfo.h"
+#include "oxmp3_get_main_data_size.h"
+
+#include <cstring>
+
+int silent_bitrate_index(OxMP3FrameSizeInfo*)
+{
+    return 1;
+}
+
+OxMP3_Repacker* OxMP3_Repacker::NewL()
+{
+    return new OxMP3_Repacker;
+}
+
+int32_t OxMP3_Repacker::StartL(tPVMP3RepackerExternal* pExt, bool, bool, bool checkCrc)
+{
+    pExt->inputBufferCurrentLength = 0;
+    pExt->inputBufferUsedLength = 0;
+    pExt->totalNumberOfBitsUsed = 0;
+    pExt->crcEnabled = checkCrc ? 1 : 0;
+    m_pVars.reset(new oxtmp3dec_file);
+    m_pVars->force_joint_stereo = false;
+    oxtmp3dec_reset_queue(m_pVars.get());
+    oxtmp3dec_reset(m_pVars.get());
+    return 0;
+}
+
+void OxMP3_Repacker::SetForceJointStereo(bool force)
+{
+    m_pVars->force_joint_stereo = force;
+}
+
+void OxMP3_Repacker::ResetDecoderL()
+{
+    oxtmp3dec_reset(m_pVars.get());
+}
+
+void OxMP3_Repacker::StopL()
+{
+    if (m_pVars)
+        oxtmp3dec_reset(m_pVars.get());
+}
+
+void OxMP3_Repacker::TerminateDecoderL()
+{
+    m_pVars.reset();
+}
+
+int32_t OxMP3_Repacker::ExecuteL(tPVMP3RepackerExternal* pExt, out3Bits* pStream, OxMP3FramesItem& item,
+                                 OxMP3FrameSizeInfo* format)
+{
+    oxtmp3dec_file* pVars = m_pVars.get();
+    OxMP3FrameRepackData* pWriteFrameData = &pVars->scratch;
+    if (!item.m_bPreFrame) {
+        pWriteFrameData = &pVars->queue[pVars->inputIndex];
+        OX_ASSERT(pWriteFrameData->IsReset());
+        pVars->inputIndex = (pVars->inputIndex + 1) % oxtmp3dec_file::kQueueSize;
+    }
+    pWriteFrameData->SetData(item);
+
+    uint32_t mainDataStart = pVars->mainDataStream.usedBits;
+    if (item.m_bSilent) {
+        // Generated silence: nothing is read, the header follows the format.
+        mp3Header& header = pWriteFrameData->m_header;
+        header = mp3Header();
+        header.version_x = format->m_version;
+        header.layer_description = 3;
+        header.sampling_frequency = format->m_samplingIndex;
+        header.mode = format->m_mode;
+        header.bitrate_index = silent_bitrate_index(format);
+        pWriteFrameData->m_sideInfo = mp3SideInfo();
+    } else {
+        OxMP3FrameInput frame;
+        const int32_t realign = item.m_bFirstPreFrame ? item.m_pGainFrameInfo->bufferedBytes : -1;
+        const int32_t code = oxmp3_read_frame(pExt, pVars, &frame, realign);
+        if (code != OxMP3FrameDone) {
+            pWriteFrameData->ResetData();
+            return code;
+        }
+        pWriteFrameData->m_header = frame.header;
+        pWriteFrameData->m_sideInfo = frame.sideInfo;
+        mainDataStart = frame.mainDataStart;
+    }
+
+    if (!item.m_bPreFrame) {
+        // The frame's own main data goes to the output ring; data that is
+        // unusable or silenced goes as zero bytes of the same length.
+        const int32_t length = item.getActualFrameDataLen();
+        const OxMP3GainChangeInfo* record = item.m_pGainChangeInfo;
+        const bool copy = !(item.m_pGainFrameInfo->flags & OxMP3GainFrameInfo::Unusable)
+            && !(record->flags & (OxMP3GainChangeInfo::MakeSilent | OxMP3GainChangeInfo::SilentLargeFrame));
+        tmp3Bits& in = pVars->mainDataStream;
+        tmp3Bits& out = pVars->outputStream;
+        for (int32_t i = 0; i < length; ++i) {
+            const uint8_t byte = copy ? in.pBuffer[((mainDataStart >> 3) + i) & kMp3RingMask] : 0;
+            fillMainDataBuf8bits(&out, byte);
+        }
+    }
+
+    const int32_t code = FillOutputWithRepackDataPtr(pVars, pStream);
+    pVars->first_frame = false;
+    return code;
+}
+
+int32_t OxMP3_Repacker::FillL(tPVMP3RepackerExternal*, out3Bits* pStream, OxMP3FramesItem&)
+{
+    return FillOutputWithRepackDataPtr(m_pVars.get(), pStream);
+}
+
+bool OxMP3_Repacker::FlushRepacker(out3Bits* pStream)
+{
+    oxtmp3dec_file* pVars = m_pVars.get();
+    const OxMP3FrameRepackData& oldest = pVars->queue[pVars->outputIndex];
+    if (!oldest.IsReset() && oldest.m_bHeaderWritten)
+        pVars->end_of_input = true;
+    const int32_t code = FillOutputWithRepackDataPtr(pVars, pStream);
+    return code == OxMP3OutputDone || code == OxMP3OutputQueued;
+}

@@ -1,0 +1,51 @@
+// OxMP3_Repacker: turns the frames of an edit list back into a valid MP3
+// stream without decoding audio.
+//
+// Each input frame is parsed (header, CRC, side information), its main data
+// is taken out of the source's bit reservoir, and its output frame is
+// written with the bitrate_index and main_data_begin the output sizing chose,
+// a recomputed CRC, changed global gains and a main-data slot in the output
+// reservoir's layout. A frame waits in a 16-slot queue until the main data
+// of the frames after it (which its slot lends them) has arrived.
+//
+// Protocol: after a call that answers OxMP3OutputQueued the caller calls
+// FillL instead of giving a new frame, until the answer changes; so the
+// output ring is empty whenever a new frame arrives and the reset at each
+// fragment start loses no output byte. At the end of the list the caller
+// calls FlushRepacker until it reports no completed frame.
+#pragma once
+
+#include "oxmp3_framerepacker.h"
+
+#include <memory>
+
+class OxMP3_Repacker
+{
+public:
+    static OxMP3_Repacker* NewL();
+
+    // Initialises the decoder state; the caller supplies the input buffer.
+    int32_t StartL(tPVMP3RepackerExternal* pExt, bool ownInputBuffer, bool extraBuffer, bool checkCrc);
+    // The frame step for the frame at the caller's input position: 0 a frame
+    // was completed and no output waits, -11 completed with output waiting,
+    // -8 none completed yet, -6/-3/-10 unreadable, not Layer III, short input.
+    int32_t ExecuteL(tPVMP3RepackerExternal* pExt, out3Bits* pStream, OxMP3FramesItem& item,
+                     OxMP3FrameSizeInfo* format);
+    // The output pass alone.
+    int32_t FillL(tPVMP3RepackerExternal* pExt, out3Bits* pStream, OxMP3FramesItem& item);
+    // At the end of the list; true when a frame was completed.
+    bool FlushRepacker(out3Bits* pStream);
+    // Empties the rings at a fragment start; the queue stays.
+    void ResetDecoderL();
+    void StopL();
+    void TerminateDecoderL();
+    void SetForceJointStereo(bool force);
+
+private:
+    OxMP3_Repacker() = default;
+
+    std::unique_ptr<oxtmp3dec_file> m_pVars;
+};
+
+// bitrate_index of generated silent frames.
+int silent_bitrate_index(OxMP3FrameSizeInfo* format);

@@ -1,0 +1,345 @@
+#include "oxmp3_framerepacker.h"
+
+#include "OxAssert.h"
+#include "OxMP3FrameSizeInfo.h"
+#include "OxMP3FramesItem.h"
+#include "OxMP3GainChangeInfo.h"
+#include "OxMP3GainFrameInfo.h"
+#include "OxMP3RepackInfo.h"
+#include "oxmp3_encode_header.h"
+#include "oxmp3_get_main_data_size.h"
+#include "pvmp3_decode_header.h"
+#include "pvmp3_get_side_info.h"
+#include "pvmp3_tables.h"
+
+#include <algorithm>
+
+namespace {
+
+int32_t granuleCount(const mp3Header& header)
+{
+    return header.version_x == 0 ? 2 : 1;
+}
+
+int32_t channelCount(const mp3Header& header)
+{
+    return header.mode == 3 ? 1 : 2;
+}
+
+// Stereo and joint stereo frames mix freely within a stream; dual channel
+// and single channel only with their own kind.
+int32_t channelLayout(int32_t mode)
+{
+    return mode == 1 ? 0 : mode;
+}
+
+bool belongsToStream(const mp3Header& header, const OxMP3FrameSizeInfo& format)
+{
+    return header.version_x == format.m_version && header.sampling_frequency == format.m_samplingIndex
+        && channelLayout(header.mode) == channelLayout(format.m_mode);
+}
+
+} // namespace
+
+int32_t oxmp3_read_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, OxMP3FrameInput* frame,
+                         int32_t realignBufferedBytes)
+{
+    const int32_t available = pExt->inputBufferCurrentLength - pExt->inputBufferUsedLength;
+    tmp3Bits* in = &pVars->inputStream;
+    *in = tmp3Bits{pExt->pInputBuffer + pExt->inputBufferUsedLength, 0, available, 0};
+
+    mp3Header& header = frame->header;
+    uint32_t crc = 0;
+    if (pvmp3_decode_header(in, &header, &crc) != NO_DECODING_ERROR)
+        return OxMP3FrameBadHeader;
+    if (header.layer_description != 3)
+        return OxMP3FrameNotLayer3;
+
+    // The header decoder needs only four bytes; everything read after it lies
+    // inside the frame, so the whole frame must be in the input first.
+    const int32_t frameStart = static_cast<int32_t>(in->usedBits >> 3) - 4;
+    frame->slotSize = oxmp3_get_main_data_size(&header, pVars);
+    const int32_t frameEnd = frameStart + pVars->frame_length;
+    if (frameEnd > available)
+        return OxMP3FrameInputShort;
+
+    uint32_t crcField = 0;
+    if (header.error_protection)
+        crcField = getNbits(in, 16);
+    if (pvmp3_get_side_info(in, &frame->sideInfo, &header, &crc) != NO_DECODING_ERROR)
+        return OxMP3FrameBadHeader;
+    frame->crcMismatch = header.error_protection && pExt->crcEnabled && crc != crcField;
+    pVars->num_channels = channelCount(header);
+
+    // The slot is the rest of the frame behind the side information.
+    tmp3Bits* ring = &pVars->mainDataStream;
+    uint32_t appendedBefore = ring->offset;
+    fillMainDataBuf(ring, in->pBuffer + frameEnd - frame->slotSize, frame->slotSize);
+    if (realignBufferedBytes >= 0) {
+        // Both indices move by the ring size together where needed, so the
+        // read position never falls below 0.
+        if (ring->offset < static_cast<uint32_t>(realignBufferedBytes)) {
+            ring->offset += kMp3RingSize;
+            appendedBefore += kMp3RingSize;
+        }
+        ring->usedBits = (ring->offset - static_cast<uint32_t>(realignBufferedBytes)) * 8;
+    }
+    frame->bufferedBytes = static_cast<int32_t>(ring->offset - (ring->usedBits >> 3));
+
+    ring->usedBits = (ring->usedBits + 7) & ~7u;
+    if (ring->usedBits >= kMp3RingSize * 8) {
+        ring->usedBits -= kMp3RingSize * 8;
+        ring->offset -= kMp3RingSize;
+        appendedBefore -= kMp3RingSize;
+    }
+    frame->reservoirSkip = static_cast<int32_t>(appendedBefore - (ring->usedBits >> 3))
+                         - frame->sideInfo.main_data_begin;
+    if (frame->reservoirSkip >= 0 && !frame->crcMismatch)
+        ring->usedBits += static_cast<uint32_t>(frame->reservoirSkip) * 8;
+    frame->mainDataStart = ring->usedBits;
+
+    frame->mainDataBits = 0;
+    for (int32_t gr = 0; gr < granuleCount(header); ++gr)
+        for (int32_t ch = 0; ch < channelCount(header); ++ch)
+            frame->mainDataBits += frame->sideInfo.ch[ch].gran[gr].part2_3_length;
+    ring->usedBits += static_cast<uint32_t>(frame->mainDataBits);
+
+    // Ancillary bytes up to the end of the frame are skipped.
+    in->usedBits = static_cast<uint32_t>(frameEnd) * 8;
+    pExt->inputBufferUsedLength += frameEnd;
+    pExt->totalNumberOfBitsUsed += static_cast<int64_t>(frameEnd) * 8;
+    pExt->num_channels = static_cast<int16_t>(pVars->num_channels);
+    pExt->version = static_cast<int16_t>(header.version_x);
+    pExt->samplingRate = mp3_s_freq[header.version_x][header.sampling_frequency];
+    pExt->bitRate = mp3_bitrate[header.version_x][header.bitrate_index];
+    return OxMP3FrameDone;
+}
+
+int32_t oxmp3_scan_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, const OxMP3FramesItem* item,
+                         OxMP3GainFrameInfo* pPrevious, OxMP3FrameSizeInfo* format)
+{
+    OxMP3FrameInput frame;
+    const int32_t code = oxmp3_read_frame(pExt, pVars, &frame);
+    if (code != OxMP3FrameDone)
+        return code;
+    const mp3Header& header = frame.header;
+    const bool first = pVars->first_frame;
+
+    if (first) {
+        format->m_version = header.version_x;
+        format->m_samplingIndex = header.sampling_frequency;
+        format->m_sampleRate = mp3_s_freq[header.version_x][header.sampling_frequency];
+        format->m_mode = header.mode;
+        format->m_samplesPerFrame = mp3_samples_per_frame[header.version_x];
+        format->m_header = header;
+        format->m_bVariableBitrate = false;
+        format->m_bJointStereo = false;
+        format->m_firstBitrateIndex = -1;
+        format->m_bitrateSum = 0;
+    } else if (!belongsToStream(header, *format)) {
+        // Sized and repacked in the first frame's format it would corrupt
+        // the output, so the stream ends before it.
+        return OxMP3FrameBadHeader;
+    }
+
+    OxMP3GainFrameInfo* record = item->m_pGainFrameInfo;
+    for (int32_t ch = 0; ch < channelCount(header); ++ch) {
+        int32_t gain = 0;
+        for (int32_t gr = 0; gr < granuleCount(header); ++gr)
+            gain = std::max(gain, frame.sideInfo.ch[ch].gran[gr].global_gain + 210);
+        record->maxGain[ch] = static_cast<int16_t>(gain);
+    }
+    record->bufferedBytes = static_cast<int16_t>(frame.bufferedBytes);
+    record->slotSize = static_cast<int16_t>(frame.slotSize);
+    record->mainDataBegin = static_cast<int16_t>(frame.sideInfo.main_data_begin);
+    uint16_t flags = static_cast<uint16_t>(header.bitrate_index << OxMP3GainFrameInfo::BitrateShift);
+    if (header.padding)
+        flags |= OxMP3GainFrameInfo::Padding;
+    if (header.error_protection)
+        flags |= OxMP3GainFrameInfo::Protected;
+    if (header.mode == 1)
+        flags |= OxMP3GainFrameInfo::JointStereo;
+
+    if (frame.crcMismatch) {
+        flags |= OxMP3GainFrameInfo::Unusable;
+    } else if (frame.reservoirSkip < 0) {
+        // main_data_begin reaches before the data this stream supplied.
+        flags |= OxMP3GainFrameInfo::Unusable;
+        if (first) {
+            record->mainDataBegin = 0;
+        } else {
+            OX_ASSERT(pPrevious != nullptr);
+            pPrevious->flags |= OxMP3GainFrameInfo::Unusable;
+            pPrevious->dataLength = 0;
+        }
+    }
+    if (frame.mainDataBits == 0)
+        flags |= OxMP3GainFrameInfo::NoMainData;
+    record->flags = flags;
+    record->dataLength = static_cast<int16_t>((frame.mainDataBits + 7) / 8);
+
+    format->m_bitrateSum += mp3_bitrate[header.version_x][header.bitrate_index];
+    if (format->m_firstBitrateIndex < 0)
+        format->m_firstBitrateIndex = header.bitrate_index;
+    else if (header.bitrate_index != format->m_firstBitrateIndex)
+        format->m_bVariableBitrate = true;
+    if (header.mode == 1)
+        format->m_bJointStereo = true;
+
+    pVars->first_frame = false;
+    return OxMP3FrameDone;
+}
+
+namespace {
+
+// One side-information field, written or only fed into the CRC word.
+void put(out3Bits* pStream, uint32_t value, int32_t n, uint32_t* crc)
+{
+    putbits_crc(value, pStream, n, crc, pStream ? 0 : 1);
+}
+
+uint32_t outputGain(const granuleInfo& gr, const OxMP3FramesItem* item, int32_t ch)
+{
+    if (!item || !item->m_pGainChangeInfo || (item->m_pGainFrameInfo->flags & OxMP3GainFrameInfo::NoMainData))
+        return 0;
+    const int32_t gain = gr.global_gain + 210 + item->m_pGainChangeInfo->gainChange[ch];
+    return static_cast<uint32_t>(std::min(255, std::max(0, gain)));
+}
+
+void putGranule(out3Bits* pStream, const granuleInfo& gr, uint32_t gain, bool mpeg1, uint32_t* crc)
+{
+    put(pStream, static_cast<uint32_t>(gr.part2_3_length), 12, crc);
+    put(pStream, static_cast<uint32_t>(gr.big_values), 9, crc);
+    put(pStream, gain, 8, crc);
+    put(pStream, static_cast<uint32_t>(gr.scalefac_compress), mpeg1 ? 4 : 9, crc);
+    put(pStream, static_cast<uint32_t>(gr.window_switching_flag), 1, crc);
+    if (gr.window_switching_flag) {
+        put(pStream, static_cast<uint32_t>(gr.block_type), 2, crc);
+        put(pStream, static_cast<uint32_t>(gr.mixed_block_flag), 1, crc);
+        put(pStream, static_cast<uint32_t>(gr.table_select[0]), 5, crc);
+        put(pStream, static_cast<uint32_t>(gr.table_select[1]), 5, crc);
+        for (int32_t w = 0; w < 3; ++w)
+            put(pStream, static_cast<uint32_t>(gr.subblock_gain[w]), 3, crc);
+    } else {
+        for (int32_t r = 0; r < 3; ++r)
+            put(pStream, static_cast<uint32_t>(gr.table_select[r]), 5, crc);
+        put(pStream, static_cast<uint32_t>(gr.region0_count), 4, crc);
+        put(pStream, static_cast<uint32_t>(gr.region1_count), 3, crc);
+    }
+    if (mpeg1)
+        put(pStream, static_cast<uint32_t>(gr.preflag), 1, crc);
+    put(pStream, static_cast<uint32_t>(gr.scalefac_scale), 1, crc);
+    put(pStream, static_cast<uint32_t>(gr.count1table_select), 1, crc);
+}
+
+bool ringEmpty(const tmp3Bits& ring)
+{
+    return ring.usedBits == ring.offset * 8;
+}
+
+// Moves count bytes from the output ring into the writer; when the ring runs
+// dry the rest is zero at the end of input, else as much as it holds.
+int32_t copyFromRing(oxtmp3dec_file* pVars, out3Bits* pStream, int32_t count)
+{
+    tmp3Bits& ring = pVars->outputStream;
+    int32_t copied = 0;
+    while (copied < count) {
+        const uint32_t available = ring.offset - (ring.usedBits >> 3);
+        if (available == 0) {
+            if (!pVars->end_of_input)
+                break;
+            putAligned8bits(0, pStream);
+        } else {
+            putAligned8bits(getAligned8bits(&ring), pStream);
+        }
+        ++copied;
+    }
+    if (ring.usedBits >= kMp3RingSize * 8) {
+        ring.usedBits -= kMp3RingSize * 8;
+        ring.offset -= kMp3RingSize;
+    }
+    return copied;
+}
+
+} // namespace
+
+int32_t oxmp3_set_side_info(out3Bits* pStream, const mp3SideInfo* si, const mp3Header* info,
+                            const OxMP3FramesItem* item, uint32_t* crc)
+{
+    const bool mpeg1 = info->version_x == 0;
+    const int32_t channels = channelCount(*info);
+    const uint32_t mainDataBegin =
+        item && item->m_pGainChangeInfo ? static_cast<uint32_t>(item->m_pGainChangeInfo->newMainDataBegin) : 0;
+    put(pStream, mainDataBegin, mpeg1 ? 9 : 8, crc);
+    put(pStream, static_cast<uint32_t>(si->private_bits), mpeg1 ? (channels == 1 ? 5 : 3) : (channels == 1 ? 1 : 2),
+        crc);
+    if (mpeg1) {
+        for (int32_t ch = 0; ch < channels; ++ch)
+            for (int32_t band = 0; band < 4; ++band)
+                put(pStream, static_cast<uint32_t>(si->ch[ch].scfsi[band]), 1, crc);
+    }
+    for (int32_t gr = 0; gr < granuleCount(*info); ++gr)
+        for (int32_t ch = 0; ch < channels; ++ch)
+            putGranule(pStream, si->ch[ch].gran[gr], outputGain(si->ch[ch].gran[gr], item, ch), mpeg1, crc);
+    return 0;
+}
+
+int32_t oxmp3_write_header_side_info(oxtmp3dec_file* pVars, out3Bits* pStream, OxMP3FrameRepackData* data)
+{
+    const OxMP3GainChangeInfo* record = data->m_item.m_pGainChangeInfo;
+    mp3Header header = data->m_header;
+    header.bitrate_index = record->bitrateIndex();
+    uint32_t crc = 0;
+    if (oxmp3_encode_header(&header, pStream, &crc) != 0)
+        return OxMP3FrameBadHeader;
+    const bool silenced = record->flags & (OxMP3GainChangeInfo::MakeSilent | OxMP3GainChangeInfo::SilentLargeFrame);
+    const mp3SideInfo* si = silenced ? &pVars->silentSideInfo : &data->m_sideInfo;
+    if (header.error_protection) {
+        oxmp3_set_side_info(nullptr, si, &header, &data->m_item, &crc);
+        putNbits(crc & 0xffff, pStream, 16);
+    }
+    return oxmp3_set_side_info(pStream, si, &header, &data->m_item, nullptr);
+}
+
+int32_t FillOutputWithRepackDataPtr(oxtmp3dec_file* pVars, out3Bits* pStream)
+{
+    OxMP3FrameRepackData* data = &pVars->queue[pVars->outputIndex];
+    if (data->IsReset())
+        return OxMP3OutputNeedInput;
+    OxMP3RepackInfo::CalcNewSpareBytes(data->m_item, true);
+
+    if (!data->m_bHeaderWritten) {
+        if (pVars->force_joint_stereo && data->m_header.mode == 0 && data->m_header.mode_ext == 0)
+            data->m_header.mode = 1;
+        if (oxmp3_write_header_side_info(pVars, pStream, data) != 0)
+            return OxMP3FrameBadHeader;
+        data->m_bHeaderWritten = true;
+    }
+
+    // The slot is A stuffing bytes after B bytes of the frame's own data
+    // (or A + B bytes of data when A is not positive), then C bytes that
+    // start the following frames' data: A + B + C is the slot size.
+    const OxMP3GainChangeInfo* record = data->m_item.m_pGainChangeInfo;
+    const int32_t size = record->newMainDataSize;
+    const int32_t a = data->m_item.m_outputSpareBytes;
+    const int32_t b = std::max(data->m_item.m_outputOwnSpareBytes, 0);
+    const uint8_t stuffing =
+        (record->flags & (OxMP3GainChangeInfo::MakeSilent | OxMP3GainChangeInfo::SilentLargeFrame)) ? 0 : 0x55;
+    while (data->m_written < size) {
+        if (a > 0 && data->m_written >= b && data->m_written < a + b) {
+            putAligned8bits(stuffing, pStream);
+            ++data->m_written;
+            continue;
+        }
+        const int32_t runEnd = (a > 0 && data->m_written < b) ? b : size;
+        const int32_t want = runEnd - data->m_written;
+        const int32_t copied = copyFromRing(pVars, pStream, want);
+        data->m_written += copied;
+        if (copied < want)
+            return OxMP3OutputNeedInput;
+    }
+
+    data->ResetData();
+    pVars->outputIndex = (pVars->outputIndex + 1) % oxtmp3dec_file::kQueueSize;
+    return ringEmpty(pVars->outputStream) && !pVars->end_of_input ? OxMP3OutputDone : OxMP3OutputQueued;
+}

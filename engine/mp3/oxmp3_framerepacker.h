@@ -1,0 +1,96 @@
+// The frame step of the MP3 frame repacker and of the frame scan.
+//
+// Both walk the frames of a source in order through one decoder state
+// (oxtmp3dec_file). oxmp3_read_frame is the input side they share: header,
+// CRC field, side information and CRC check, slot size and frame length,
+// appending the slot to the main-data ring, locating the frame's main data
+// through main_data_begin and stepping over it and over any ancillary bytes.
+// oxmp3_scan_frame is the scan's step: the input side, then the frame's
+// record and the stream format. The repacker (OxMP3_Repacker) adds to the
+// same input side the output pass below, which writes each queued frame with
+// its new header and side information and fills its main-data slot in the
+// output reservoir layout.
+#pragma once
+
+#include "oxs_tmp3dec_file.h"
+#include "pvmp3_header.h"
+
+#include <cstdint>
+
+class OxMP3FramesItem;
+class OxMP3FrameRepackData;
+class OxMP3FrameSizeInfo;
+struct OxMP3GainFrameInfo;
+
+// The caller's side of a repacker: the input buffer and what the last frame
+// step consumed and found.
+struct tPVMP3RepackerExternal
+{
+    uint8_t* pInputBuffer;
+    int32_t inputBufferCurrentLength;  // valid bytes
+    int32_t inputBufferUsedLength;     // bytes consumed so far
+    int32_t inputBufferMaxLength;
+    int16_t num_channels;              // of the last frame
+    int16_t version;
+    int32_t samplingRate;
+    int32_t bitRate;                   // kbit/s
+    int32_t crcEnabled;
+    int64_t totalNumberOfBitsUsed;
+};
+
+// Codes of the frame step.
+enum OxMP3FrameStepCode
+{
+    OxMP3FrameDone = 0,
+    OxMP3FrameNotLayer3 = -3,
+    OxMP3FrameBadHeader = -6,    // header, side information, or a frame foreign to the stream
+    OxMP3FrameInputShort = -10   // the input holds less than the frame length
+};
+
+// What the input side found in one frame.
+struct OxMP3FrameInput
+{
+    mp3Header header;
+    mp3SideInfo sideInfo;
+    bool crcMismatch;         // protected, checking on, and the CRC differs
+    int32_t slotSize;         // main-data slot bytes
+    int32_t bufferedBytes;    // ring bytes from the read position (rounded down) to the end of this slot
+    int32_t reservoirSkip;    // negative: main_data_begin reaches before the data the ring holds
+    uint32_t mainDataStart;   // ring read position (bits) of the frame's main data
+    int32_t mainDataBits;     // sum of the frame's part2_3_length values
+};
+
+// Parses the frame at the caller's input position and consumes it. With
+// realignBufferedBytes of 0 or more (the source's buffered byte count of the
+// frame), the ring's read position is first set back to where the source's
+// reservoir stood, so that a stream entered in its middle resolves
+// main_data_begin as the source did.
+int32_t oxmp3_read_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, OxMP3FrameInput* frame,
+                         int32_t realignBufferedBytes = -1);
+
+// The scan's frame step: parses the frame and fills its record
+// (item->m_pGainFrameInfo; pPrevious is the record before it, or NULL) and,
+// for the first frame after a reset, the stream format. A frame whose
+// version, sample rate or channel layout differs from the stream format's
+// is refused as foreign (OxMP3FrameBadHeader).
+int32_t oxmp3_scan_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, const OxMP3FramesItem* item,
+                         OxMP3GainFrameInfo* pPrevious, OxMP3FrameSizeInfo* format);
+
+// Codes of the output pass.
+enum OxMP3OutputCode
+{
+    OxMP3OutputDone = 0,       // a frame was completed and the output ring is empty
+    OxMP3OutputNeedInput = -8, // no frame could be completed
+    OxMP3OutputQueued = -11    // a frame was completed and output bytes remain
+};
+
+// Writes (or, without writer, only feeds into the CRC word) the side
+// information of one output frame: the item's new main_data_begin and the
+// global gains changed by its gain changes.
+int32_t oxmp3_set_side_info(out3Bits* pStream, const mp3SideInfo* si, const mp3Header* info,
+                            const OxMP3FramesItem* item, uint32_t* crc);
+// Writes header, CRC and side information of the queued frame.
+int32_t oxmp3_write_header_side_info(oxtmp3dec_file* pVars, out3Bits* pStream, OxMP3FrameRepackData* data);
+// Fills the oldest queued frame from the output ring; the codes above, or
+// OxMP3FrameBadHeader when its header cannot be written.
+int32_t FillOutputWithRepackDataPtr(oxtmp3dec_file* pVars, out3Bits* pStream);

@@ -1,0 +1,124 @@
+#include "oxmp3_getbits.h"
+
+#include "OxAssert.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The n bits at the read position, reading only the bytes that hold them.
+uint32_t readBits(tmp3Bits* pStream, int32_t n)
+{
+    if (n == 0)
+        return 0;
+    const uint32_t byteIndex = pStream->usedBits >> 3;
+    const uint32_t bitPos = pStream->usedBits & 7;
+    const uint32_t bytes = (bitPos + static_cast<uint32_t>(n) + 7) >> 3;
+    uint32_t word = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        word = (word << 8) | (i < bytes ? pStream->pBuffer[(byteIndex + i) & kMp3RingMask] : 0u);
+    pStream->usedBits += static_cast<uint32_t>(n);
+    return (word << bitPos) >> (32 - n);
+}
+
+} // namespace
+
+uint32_t getNbits(tmp3Bits* pStream, int32_t n)
+{
+    OX_ASSERT(n >= 0 && n <= 25);
+    return readBits(pStream, n);
+}
+
+uint32_t getUpTo9bits(tmp3Bits* pStream, int32_t n)
+{
+    OX_ASSERT(n >= 1 && n <= 9);
+    return readBits(pStream, n);
+}
+
+uint32_t getUpTo17bits(tmp3Bits* pStream, int32_t n)
+{
+    OX_ASSERT(n >= 1 && n <= 17);
+    return readBits(pStream, n);
+}
+
+uint32_t getbits_crc(tmp3Bits* pStream, int32_t n, uint32_t* crc, uint32_t protect)
+{
+    const uint32_t value = n <= 9 ? getUpTo9bits(pStream, n)
+                         : n <= 17 ? getUpTo17bits(pStream, n)
+                                   : getNbits(pStream, n);
+    if (protect)
+        calculate_crc(value, static_cast<uint32_t>(n), crc);
+    return value;
+}
+
+uint8_t getAligned8bits(tmp3Bits* pStream)
+{
+    OX_ASSERT((pStream->usedBits & 7) == 0);
+    OX_ASSERT(pStream->usedBits != (pStream->offset << 3));
+    const uint8_t byte = pStream->pBuffer[(pStream->usedBits >> 3) & kMp3RingMask];
+    pStream->usedBits += 8;
+    return byte;
+}
+
+void fillMainDataBuf8bits(tmp3Bits* pStream, uint8_t byte)
+{
+    pStream->pBuffer[pStream->offset & kMp3RingMask] = byte;
+    ++pStream->offset;
+}
+
+void fillMainDataBuf(tmp3Bits* pStream, const uint8_t* bytes, int32_t count)
+{
+    OX_ASSERT(count >= 0 && static_cast<uint32_t>(count) <= kMp3RingSize);
+    const uint32_t start = pStream->offset & kMp3RingMask;
+    const uint32_t first = std::min(static_cast<uint32_t>(count), kMp3RingSize - start);
+    std::memcpy(pStream->pBuffer + start, bytes, first);
+    std::memcpy(pStream->pBuffer, bytes + first, static_cast<uint32_t>(count) - first);
+    pStream->offset += static_cast<uint32_t>(count);
+}
+
+void putNbits(uint32_t value, out3Bits* pStream, int32_t n)
+{
+    if (!pStream || n == 0)
+        return;
+    OX_ASSERT(n > 0 && n <= 25);
+    const uint32_t bitPos = pStream->writtenBits & 7;
+    uint8_t* p = pStream->pBuffer + pStream->startOffset + (pStream->writtenBits >> 3);
+    const uint32_t kept = bitPos ? (p[0] & (0xffu << (8 - bitPos)) & 0xffu) : 0u;
+    const uint32_t bits = (value & ((1u << n) - 1)) << (32 - bitPos - static_cast<uint32_t>(n));
+    const uint32_t word = (kept << 24) | bits;
+    p[0] = static_cast<uint8_t>(word >> 24);
+    p[1] = static_cast<uint8_t>(word >> 16);
+    p[2] = static_cast<uint8_t>(word >> 8);
+    p[3] = static_cast<uint8_t>(word);
+    pStream->writtenBits += static_cast<uint32_t>(n);
+}
+
+void putbits_crc(uint32_t value, out3Bits* pStream, int32_t n, uint32_t* crc, uint32_t protect)
+{
+    putNbits(value, pStream, n);
+    if (protect && crc)
+        calculate_crc(value, static_cast<uint32_t>(n), crc);
+}
+
+void putAligned8bits(uint8_t byte, out3Bits* pStream)
+{
+    if (!pStream)
+        return;
+    OX_ASSERT((pStream->writtenBits & 7) == 0);
+    pStream->pBuffer[pStream->startOffset + (pStream->writtenBits >> 3)] = byte;
+    pStream->writtenBits += 8;
+}
+
+void calculate_crc(uint32_t value, uint32_t n, uint32_t* crc)
+{
+    uint32_t word = *crc;
+    for (uint32_t i = n; i-- > 0;) {
+        const uint32_t bit = (value >> i) & 1u;
+        const uint32_t top = (word >> 15) & 1u;
+        word = (word << 1) & 0xffffu;
+        if (bit != top)
+            word ^= 0x8005u;
+    }
+    *crc = word;
+}

@@ -1,0 +1,59 @@
+// Bit reader and bit writer of the MP3 bit-stream code, and the CRC-16 of
+// protected frames.
+//
+// tmp3Bits reads most significant bit first. Every byte index is masked to
+// 16,384 bytes, so one reader serves a flat frame buffer (a frame is always
+// shorter) and the main-data ring alike. A read touches only the bytes that
+// hold the requested bits, so a reader never looks past the data it was
+// given. out3Bits writes into a flat buffer four bytes at a time: the buffer
+// needs three bytes of room behind the last written bit.
+#pragma once
+
+#include <cstdint>
+
+// Size of the main-data rings; also the mask of every reader's byte index.
+constexpr uint32_t kMp3RingSize = 16384;
+constexpr uint32_t kMp3RingMask = kMp3RingSize - 1;
+
+struct tmp3Bits
+{
+    uint8_t* pBuffer;
+    uint32_t usedBits;                 // read position in bits from the buffer start
+    int32_t inputBufferCurrentLength;  // valid bytes (header decoder and sync search)
+    uint32_t offset;                   // write index in bytes when the reader is a ring
+};
+
+struct out3Bits
+{
+    uint8_t* pBuffer;
+    uint32_t writtenBits;
+    uint32_t startOffset;              // byte index of bit 0
+};
+
+// Next n bits (0 to 25) as an unsigned value.
+uint32_t getNbits(tmp3Bits* pStream, int32_t n);
+// Next n bits, n from 1 to 9.
+uint32_t getUpTo9bits(tmp3Bits* pStream, int32_t n);
+// Next n bits, n from 1 to 17.
+uint32_t getUpTo17bits(tmp3Bits* pStream, int32_t n);
+// Reads n bits; when protect is set, feeds them into the CRC word.
+uint32_t getbits_crc(tmp3Bits* pStream, int32_t n, uint32_t* crc, uint32_t protect);
+// Next byte of a ring; the read position must be byte-aligned and the ring
+// not empty.
+uint8_t getAligned8bits(tmp3Bits* pStream);
+
+// Appends bytes to a ring at its write index.
+void fillMainDataBuf8bits(tmp3Bits* pStream, uint8_t byte);
+void fillMainDataBuf(tmp3Bits* pStream, const uint8_t* bytes, int32_t count);
+
+// Writes the low n bits (0 to 25) of value; nothing without a writer.
+void putNbits(uint32_t value, out3Bits* pStream, int32_t n);
+// putNbits, and when protect is set and a CRC word is given, feeds the same
+// bits into it; without a writer this only computes the CRC.
+void putbits_crc(uint32_t value, out3Bits* pStream, int32_t n, uint32_t* crc, uint32_t protect);
+// Writes one byte at a byte-aligned position; nothing without a writer.
+void putAligned8bits(uint8_t byte, out3Bits* pStream);
+
+// Feeds the n low bits of value, most significant first, into the CRC-16
+// word (polynomial 0x8005, no reflection, no final XOR).
+void calculate_crc(uint32_t value, uint32_t n, uint32_t* crc);

@@ -1,0 +1,45 @@
+// oxtmp3dec_file: the decoder state of the frame repacker.
+//
+// The frame scan and the repacker parse frames through the same state: the
+// main-data ring that the frames' slots are appended to and from which each
+// frame's main data is located through main_data_begin (the bit reservoir),
+// and the reader over the caller's input buffer. The ring's write index
+// counts the bytes appended since the last reset; it and the read position
+// are moved back together by the ring size whenever the read position passes
+// the ring's end, so neither grows without bound. The repacker's output side
+// keeps a second ring with the main data of the frames waiting in a 16-slot
+// queue until their output slots can be filled.
+#pragma once
+
+#include "OxMP3FrameRepackData.h"
+#include "oxmp3_getbits.h"
+
+#include <cstdint>
+
+struct oxtmp3dec_file
+{
+    int32_t num_channels;
+    int32_t frame_length;               // current frame in bytes, padding included
+    tmp3Bits mainDataStream;            // input main-data ring: offset writes, usedBits reads
+    uint8_t mainDataBuffer[kMp3RingSize];
+    tmp3Bits inputStream;               // over the caller's input buffer
+    bool first_frame;                   // set by a reset, cleared after each frame
+
+    // Output side, used by the repacker only.
+    tmp3Bits outputStream;              // output main-data ring: offset writes, usedBits reads
+    uint8_t outputBuffer[kMp3RingSize];
+    bool force_joint_stereo;            // stereo frames go out as joint stereo
+    bool end_of_input;                  // missing main-data bytes are written as 0
+    mp3SideInfo silentSideInfo;         // side information of silenced frames
+    static constexpr int kQueueSize = 16;
+    OxMP3FrameRepackData queue[kQueueSize];
+    OxMP3FrameRepackData scratch;       // pre-frames: parsed, never output
+    int32_t outputIndex;
+    int32_t inputIndex;
+};
+
+// Empties both rings and the input reader and marks the next frame as the
+// first after a reset; the output queue is not touched.
+void oxtmp3dec_reset(oxtmp3dec_file* pVars);
+// Frees every queue slot.
+void oxtmp3dec_reset_queue(oxtmp3dec_file* pVars);

@@ -1,0 +1,50 @@
+// Shared helpers of the engine tests: generated media and small edit lists.
+#pragma once
+
+#include "OxAudioFile.h"
+#include "OxFileTypeFactory.h"
+#include "OxFrameRepacker.h"
+#include "OxRepackInfo.h"
+#include "OxRepackInfoPtrList.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+inline QString mp3Fixture(const char* name)
+{
+    return QString(FRAMELACE_FIXTURES) + "/mp3/" + name;
+}
+
+// Opens a generated MP3 medium; fails the test when it does not open.
+inline OxAudioFilePtr openMp3(const char* name)
+{
+    bool heaac = false;
+    QString error;
+    OxAudioFilePtr file = OxOpenAudioFile_Factory(mp3Fixture(name), heaac, error);
+    EXPECT_TRUE(error.isEmpty()) << name << ": " << error.toStdString();
+    return file;
+}
+
+// A fragment written as (source tag, start, count); "" tags silence.
+using FragmentSpec = std::tuple<std::string, qint64, qint64>;
+
+// Describes a list in the tags of the sources given as (tag, file) pairs.
+inline std::vector<FragmentSpec> describe(OxRepackInfoPtrListPtr list,
+                                          const std::vector<std::pair<std::string, OxAudioFilePtr>>& sources)
+{
+    std::vector<FragmentSpec> out;
+    for (const OxRepackInfoPtr& f : *list->GetStdList()) {
+        std::string tag = "?";
+        if (f->GetAudioFilename().isEmpty())
+            tag = "";
+        for (const auto& s : sources)
+            if (s.second->GetFrameRepacker()->fileName() == f->GetAudioFilename())
+                tag = s.first;
+        out.emplace_back(tag, f->GetStartFrame(), f->GetNumFrames());
+    }
+    return out;
+}

@@ -1,0 +1,94 @@
+#include "EngineTestMedia.h"
+
+#include "OxAudioFragmentList.h"
+
+namespace {
+
+class FragmentListViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        x = openMp3("cbr128_joint.mp3");
+        y = openMp3("vbr_joint.mp3");
+        ASSERT_TRUE(x && y);
+        view = OxAudioFragmentList_Factory(QString("mp3"));
+        OxRepackInfoPtrListPtr list = view->GetRepackInfoPtrList();
+        list->Append(x->GetAudioFragment(0, 40, OxFragmentNormal));
+        list->Append(y->GetAudioFragment(0, 60, OxFragmentNormal));
+    }
+    OxAudioFilePtr x, y;
+    OxAudioFragmentListPtr view;
+};
+
+TEST_F(FragmentListViewTest, EditPoints)
+{
+    ASSERT_EQ(view->GetTotalNumFrames(), 100);
+    const std::vector<std::pair<qint64, qint64>> next = {{0, 40}, {39, 40}, {40, 100}, {99, 100}, {100, -1}};
+    for (const auto& c : next)
+        EXPECT_EQ(view->GetNextEditPoint(c.first), c.second) << "next of " << c.first;
+    const std::vector<std::pair<qint64, qint64>> prev = {{0, -1}, {1, 0}, {40, 0}, {41, 40}, {100, 40}};
+    for (const auto& c : prev)
+        EXPECT_EQ(view->GetPrevEditPoint(c.first), c.second) << "previous of " << c.first;
+}
+
+TEST_F(FragmentListViewTest, LevelCursorWalksTheFragments)
+{
+    OxRepackInfoPtr second = view->GetRepackInfoPtrList()->GetStdList()->back();
+    bool isStart = false;
+    EXPECT_EQ(view->GetFirstPowerLevel(40, &isStart), second->GetPowerLevel(0));
+    EXPECT_TRUE(isStart);
+    for (qint64 frame = 41; frame < 100; ++frame) {
+        EXPECT_EQ(view->GetNextPowerLevel(&isStart), second->GetPowerLevel(frame - 40));
+        EXPECT_FALSE(isStart);
+    }
+    isStart = true;
+    EXPECT_EQ(view->GetNextPowerLevel(&isStart), 0);
+    EXPECT_FALSE(isStart);
+    EXPECT_DEATH(view->GetNextPowerLevel(nullptr), "m_bPowerIteratorValid");
+
+    EXPECT_EQ(view->GetFirstPowerLevel(38, &isStart), view->GetPowerLevel(38));
+    EXPECT_FALSE(isStart);
+    view->GetNextPowerLevel(&isStart);
+    view->GetNextPowerLevel(&isStart);
+    EXPECT_TRUE(isStart);
+    EXPECT_DEATH(view->GetFirstPowerLevel(100, nullptr), "nIndex >= 0 && nIndex < GetTotalNumFrames\\(\\)");
+}
+
+TEST_F(FragmentListViewTest, FragmentLookupIsCachedUntilUpdated)
+{
+    OxRepackInfoPtrListPtr list = view->GetRepackInfoPtrList();
+    OxRepackInfoPtr second = list->GetStdList()->back();
+    qint64 offset = -1, number = -1;
+    EXPECT_EQ(view->GetCurrentRepackInfo(45, offset, number), second);
+    EXPECT_EQ(offset, 5);
+    EXPECT_EQ(number, 2);
+
+    // Until told, the view answers from its cache, even for a changed list.
+    list->Delete(0, 40);
+    EXPECT_EQ(view->GetCurrentRepackInfo(50, offset, number), second);
+    EXPECT_EQ(offset, 10);
+    EXPECT_EQ(number, 2);
+
+    view->AudioFragmentListUpdated();
+    EXPECT_EQ(view->GetCurrentRepackInfo(45, offset, number), second);
+    EXPECT_EQ(offset, 45);
+    EXPECT_EQ(number, 1);
+
+    offset = 77;
+    EXPECT_EQ(view->GetCurrentRepackInfo(60, offset, number), OxRepackInfoPtr());
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(offset, 77);
+    EXPECT_DEATH(view->GetCurrentRepackInfo(61, offset, number),
+                 "currentPos >= 0 && currentPos <= GetTotalNumFrames\\(\\)");
+}
+
+TEST_F(FragmentListViewTest, ViewWithoutList)
+{
+    OxAudioFragmentList empty;
+    EXPECT_EQ(empty.GetTotalNumFrames(), 0);
+    EXPECT_EQ(empty.GetFirstFramesSizeInfo(), OxFrameSizeInfoPtr());
+    EXPECT_EQ(view->GetFirstFramesSizeInfo(), x->GetFrameRepacker()->GetFramesSizeInfo());
+}
+
+} // namespace
