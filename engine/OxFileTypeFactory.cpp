@@ -1,6 +1,14 @@
 #include "OxFileTypeFactory.h"
 
+#include "OxAACAudioFile.h"
+#include "OxAACAudioFragmentList.h"
+#include "OxAACAudioListFileIO.h"
+#include "OxAACFrameListIterator.h"
+#include "OxAACFrameSizeInfo.h"
+#include "OxAACRepackInfo.h"
+#include "OxAACRepackInfoPtrList.h"
 #include "OxAssert.h"
+#include "OxFrameRepacker.h"
 #include "OxMP3AudioFile.h"
 #include "OxMP3AudioFragmentList.h"
 #include "OxMP3AudioListFileIO.h"
@@ -34,6 +42,26 @@ bool isMP3(OxAudioFragmentList* view)
     return dynamic_cast<OxMP3AudioFragmentList*>(view) != nullptr;
 }
 
+bool isAAC(OxRepackInfoPtrList* list)
+{
+    return dynamic_cast<OxAACRepackInfoPtrList*>(list) != nullptr;
+}
+
+bool isAAC(OxRepackInfo* fragment)
+{
+    return dynamic_cast<OxAACRepackInfo*>(fragment) != nullptr;
+}
+
+bool isAAC(OxFrameSizeInfo* format)
+{
+    return dynamic_cast<OxAACFrameSizeInfo*>(format) != nullptr;
+}
+
+bool isAAC(OxAudioFragmentList* view)
+{
+    return dynamic_cast<OxAACAudioFragmentList*>(view) != nullptr;
+}
+
 OxAudioFragmentListPtr newMP3View()
 {
     return OxAudioFragmentListPtr(new OxMP3AudioFragmentList);
@@ -42,6 +70,16 @@ OxAudioFragmentListPtr newMP3View()
 OxRepackInfoPtrListPtr newMP3List()
 {
     return OxRepackInfoPtrListPtr(new OxMP3RepackInfoPtrList);
+}
+
+OxAudioFragmentListPtr newAACView()
+{
+    return OxAudioFragmentListPtr(new OxAACAudioFragmentList);
+}
+
+OxRepackInfoPtrListPtr newAACList()
+{
+    return OxRepackInfoPtrListPtr(new OxAACRepackInfoPtrList);
 }
 
 } // namespace
@@ -54,17 +92,29 @@ OxAudioFilePtr OxOpenAudioFile_Factory(const QString& path, bool& isHEAAC, QStri
         error = file->OpenFile(path);
         return file;
     }
+    for (const char* extension : {".m4a", ".m4b", ".m4r", ".mp4", ".aac"}) {
+        if (!path.endsWith(extension, Qt::CaseInsensitive))
+            continue;
+        OxAudioFilePtr file(new OxAACAudioFile);
+        error = file->OpenFile(path);
+        if (error.isEmpty() && file->GetTotalFrames() >= 1) {
+            auto* format = dynamic_cast<OxAACFrameSizeInfo*>(file->GetFrameRepacker()->GetFramesSizeInfo().get());
+            isHEAAC = format && format->IsHEAAC();
+        }
+        return file;
+    }
     error = QCoreApplication::translate("OxFileTypeFactory", "Internal error: unsupported file extension");
     return OxAudioFilePtr();
 }
 
-OxMPEG4AudioConfig* GetAACType_Factory(OxFrameSizeInfoPtr)
+OxMPEG4AudioConfig* GetAACType_Factory(OxFrameSizeInfoPtr format)
 {
-    return nullptr;
+    auto* aac = dynamic_cast<OxAACFrameSizeInfo*>(format.get());
+    return aac ? aac->GetAACType() : nullptr;
 }
 
 OxFrameSizeInfoPtr OxFrameSizeInfo_Factory(qint16 formatType, qint16 sampleRateCode, qint16 channelModeCode,
-                                           OxMPEG4AudioConfig&)
+                                           OxMPEG4AudioConfig& config)
 {
     if (formatType >= 0 && formatType <= 9) {
         // Codes come from project and clipboard texts: ones no MP3 stream
@@ -73,6 +123,14 @@ OxFrameSizeInfoPtr OxFrameSizeInfo_Factory(qint16 formatType, qint16 sampleRateC
             return OxFrameSizeInfoPtr();
         return OxFrameSizeInfoPtr(new OxMP3FrameSizeInfo(formatType, sampleRateCode, channelModeCode));
     }
+    if (formatType >= 10) {
+        // Likewise a configuration the AAC writers and the status line
+        // cannot work with (they need a rate, a frame length and silent
+        // frames of 1 or 2 channels) gives no format.
+        if (config.sample_rate <= 0 || config.frame_length <= 0 || config.channels < 1 || config.channels > 2)
+            return OxFrameSizeInfoPtr();
+        return OxFrameSizeInfoPtr(new OxAACFrameSizeInfo(config));
+    }
     return OxFrameSizeInfoPtr();
 }
 
@@ -80,8 +138,8 @@ OxAudioFilePtr OxSetTotalSilentFrames_Factory(OxFrameSizeInfoPtr format, qint64 
 {
     if (!format)
         return OxAudioFilePtr();
-    OX_ASSERT(isMP3(format.get()));
-    OxAudioFilePtr file(new OxMP3AudioFile);
+    OX_ASSERT(isMP3(format.get()) || isAAC(format.get()));
+    OxAudioFilePtr file(isMP3(format.get()) ? static_cast<OxAudioFile*>(new OxMP3AudioFile) : new OxAACAudioFile);
     file->SetTotalSilentFrames(format, count);
     return file;
 }
@@ -90,81 +148,114 @@ OxRepackInfoPtrListPtr OxRepackInfoPtrListPtr_Factory(OxAudioFragmentListPtr vie
 {
     if (view && isMP3(view.get()))
         return newMP3List();
+    if (view && isAAC(view.get()))
+        return newAACList();
     return OxRepackInfoPtrListPtr();
 }
 
 OxRepackInfoPtrListPtr OxRepackInfoPtrListPtr_Factory(OxRepackInfoPtrList* list)
 {
-    OX_ASSERT(isMP3(list));
-    return newMP3List();
+    if (isMP3(list))
+        return newMP3List();
+    OX_ASSERT(isAAC(list));
+    return newAACList();
 }
 
 OxRepackInfoPtrListPtr OxRepackInfoPtrListPtr_Factory(OxRepackInfoPtr fragment)
 {
-    OX_ASSERT(isMP3(fragment.get()));
-    return newMP3List();
+    if (isMP3(fragment.get()))
+        return newMP3List();
+    OX_ASSERT(isAAC(fragment.get()));
+    return newAACList();
 }
 
 OxAudioFragmentListPtr OxAudioFragmentList_Factory(OxRepackInfoPtr fragment)
 {
     if (!fragment)
         return OxAudioFragmentListPtr();
-    OX_ASSERT(isMP3(fragment.get()));
-    return newMP3View();
+    if (isMP3(fragment.get()))
+        return newMP3View();
+    OX_ASSERT(isAAC(fragment.get()));
+    return newAACView();
 }
 
 OxAudioFragmentListPtr OxAudioFragmentList_Factory(const QString& audioType)
 {
     if (audioType.isEmpty() || audioType == "mp3")
         return newMP3View();
+    if (audioType == "aac" || audioType == "m4a")
+        return newAACView();
     return OxAudioFragmentListPtr();
 }
 
 OxAudioFragmentListPtr OxAudioFragmentList_Factory(OxRepackInfoPtrList* list)
 {
-    OX_ASSERT(isMP3(list));
-    return newMP3View();
+    if (isMP3(list))
+        return newMP3View();
+    OX_ASSERT(isAAC(list));
+    return newAACView();
 }
 
 OxFrameListIteratorPtr OxFrameListIterator_Factory(OxRepackInfoPtrListPtr list)
 {
-    OX_ASSERT(isMP3(list.get()));
-    return OxFrameListIteratorPtr(new OxMP3FrameListIterator(list, false));
+    if (isMP3(list.get()))
+        return OxFrameListIteratorPtr(new OxMP3FrameListIterator(list, false));
+    OX_ASSERT(isAAC(list.get()));
+    return OxFrameListIteratorPtr(new OxAACFrameListIterator(list, false));
 }
 
 QString OxAudioType_Factory(OxRepackInfoPtrListPtr list)
 {
-    OX_ASSERT(isMP3(list.get()));
-    return "mp3";
+    if (isMP3(list.get()))
+        return "mp3";
+    OX_ASSERT(isAAC(list.get()));
+    // Any fragment with SBR or PS, silence included, makes the document HE-AAC.
+    for (const OxRepackInfoPtr& fragment : *list->GetStdList()) {
+        auto* format = dynamic_cast<OxAACFrameSizeInfo*>(fragment->GetFramesSizeInfo().get());
+        if (format && format->HasSbrOrPs())
+            return "m4a";
+    }
+    return "aac";
 }
 
 QString OxWriteHeaderAndFrames_Factory(OxRepackInfoPtrListPtr list, const QString& path)
 {
-    OX_ASSERT(isMP3(list.get()));
-    return WriteMP3HeaderAndFrames(list, path);
+    if (isMP3(list.get()))
+        return WriteMP3HeaderAndFrames(list, path);
+    OX_ASSERT(isAAC(list.get()));
+    return OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(list, path);
 }
 
 QString OxGetFileStatusMessage_Factory(OxAudioFragmentListPtr view)
 {
     if (view && isMP3(view.get()))
         return GetMP3FileStatusMessage(view);
+    if (view && isAAC(view.get()))
+        return OxAACRepackInfoPtrList::GetAACFileStatusMessage(view);
     return QString();
 }
 
 OxAudioListFileIO* OxAudioListFileIO_Factory(OxRepackInfoPtrListPtr list)
 {
-    OX_ASSERT(isMP3(list.get()));
-    return new OxMP3AudioListFileIO;
+    if (isMP3(list.get()))
+        return new OxMP3AudioListFileIO;
+    OX_ASSERT(isAAC(list.get()));
+    return new OxAACAudioListFileIO;
 }
 
 int CalcNewFrameSizes_Factory(OxRepackInfoPtrListPtr list, bool trial)
 {
-    OX_ASSERT(isMP3(list.get()));
-    return OxMP3RepackInfoPtrList::CalcNewFrameSizes(list, trial);
+    if (isMP3(list.get()))
+        return OxMP3RepackInfoPtrList::CalcNewFrameSizes(list, trial);
+    OX_ASSERT(isAAC(list.get()));
+    return 0; // AAC frames keep their sizes
 }
 
 void CalcNewFrameSizes2_Factory(OxRepackInfoPtrListPtr list)
 {
-    OX_ASSERT(isMP3(list.get()));
-    OxMP3RepackInfoPtrList::CalcNewFrameSizes(list, false);
+    if (isMP3(list.get())) {
+        OxMP3RepackInfoPtrList::CalcNewFrameSizes(list, false);
+        return;
+    }
+    OX_ASSERT(isAAC(list.get())); // AAC frames keep their sizes
 }

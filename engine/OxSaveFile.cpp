@@ -24,8 +24,12 @@ bool OxSaveFile::open(const QString& target)
     }
 
     // Reserve a unique name beside the target, then open it through OxFile.
+    // The name keeps the target's extension, by which writers that open the
+    // file themselves (FFmpeg's muxers) choose the format.
     const QFileInfo info(m_target.fileName());
-    QTemporaryFile reserve(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
+    const QString unique = info.suffix().isEmpty() ? info.fileName() + ".XXXXXX"
+                                                   : info.completeBaseName() + ".XXXXXX." + info.suffix();
+    QTemporaryFile reserve(info.absolutePath() + "/." + unique);
     reserve.setAutoRemove(false);
     if (!reserve.open()) {
         m_error = reserve.errorString();

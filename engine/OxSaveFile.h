@@ -24,7 +24,8 @@ public:
     // Locks the target and creates the temporary file; false with
     // errorString set when either fails.
     bool open(const QString& target);
-    // The temporary file the content goes to.
+    // The temporary file the content goes to, named after the target with
+    // the same extension; a writer may also write it by its name.
     OxFile& file() { return m_temp; }
     // Writes all bytes; false (with errorString set) on a short write.
     bool write(const char* data, qint64 size);

@@ -56,3 +56,10 @@ private:
 
 // The process's one loader; created by the document controller.
 extern OxLibavLoad* gp_OxLibavLoad;
+
+// The loader when the library is loaded and complete; NULL otherwise (also
+// before any loader was created), so callers fail as for a missing library.
+inline OxLibavLoad* OxAvailableLibav()
+{
+    return gp_OxLibavLoad && gp_OxLibavLoad->IsAvailable() ? gp_OxLibavLoad : nullptr;
+}

@@ -321,38 +321,29 @@ void OxMP3RepackInfo::CalcNewSpareBytes(OxMP3FramesItem& item, bool check)
     const int32_t capacity = oxmp3_get_main_data_size(&item);
     r.newMainDataSize = static_cast<int16_t>(capacity);
 
-    // The bytes of the output slot that no frame's main data fills. Derived
-    // through the source's own spare bytes this only holds while the next
-    // record is the source frame's real successor; at a join it is not, so
-    // the layout is computed directly.
-    int32_t spare = r.newMainDataBegin + capacity - n.newMainDataBegin - l;
-    int32_t own = capacity - (spare + n.newMainDataBegin);
-    const int32_t next = n.newMainDataBegin;
-
-    if (l == 0 && own > 0) {
-        spare += own;
-        own = 0;
-    } else if (own < 0 && spare > 0) {
-        if (spare > -own && n.newMainDataBegin <= r.newMainDataSize) {
-            spare += own;
-            own = 0;
-        } else if (check && !(r.flags & OxMP3GainChangeInfo::MakeSilent)) {
-            OX_ASSERT(false);
-        }
-    }
+    // The output spare bytes are the gap between the end of this frame's
+    // main data and the start of the next frame's: the repacker fills it
+    // with stuffing, wherever in the reservoir it lies. The own share is the
+    // part of this frame's data left for its own slot (negative when all of
+    // it lies in earlier slots), the next share what the next frame takes
+    // from this slot.
+    const int32_t spare = r.newMainDataBegin + capacity - n.newMainDataBegin - l;
     item.m_outputSpareBytes = spare;
-    item.m_outputOwnSpareBytes = own;
-    item.m_outputNextSpareBytes = next;
+    item.m_outputOwnSpareBytes = capacity - (spare + n.newMainDataBegin);
+    item.m_outputNextSpareBytes = n.newMainDataBegin;
+    // A sized list never leaves data overlapping.
+    if (check)
+        OX_ASSERT(spare >= 0);
 }
 
 void OxMP3RepackInfo::MakeSilent(OxMP3FramesItem& item)
 {
     item.m_pGainChangeInfo->flags |= OxMP3GainChangeInfo::MakeSilent;
-    CalcNewSpareBytes(item, true);
+    CalcNewSpareBytes(item, false);
 }
 
 void OxMP3RepackInfo::SetSilentLargeFrame(OxMP3FramesItem& item)
 {
     item.m_pGainChangeInfo->flags |= OxMP3GainChangeInfo::SilentLargeFrame | OxMP3GainChangeInfo::MakeSilent;
-    CalcNewSpareBytes(item, true);
+    CalcNewSpareBytes(item, false);
 }

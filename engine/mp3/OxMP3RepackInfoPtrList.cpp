@@ -74,9 +74,6 @@ public:
         : m_list(list)
         , m_trial(trial)
     {
-        // Back-up steps are bounded so that the sizing always ends; past the
-        // bound a frame that would need one has its data dropped instead.
-        m_backupBudget = 8 * list->GetTotalFrames() + 1024;
     }
 
     int Run();
@@ -85,13 +82,12 @@ private:
     enum FitResult { Fits, DoesNotFit };
 
     bool Step(OxMP3FrameListIterator& it);
-    FitResult Fit(OxMP3FramesItem& c, int maxBitReservoir);
+    FitResult Fit(OxMP3FramesItem& c);
     void DropData(OxMP3FramesItem& c);
     void RequestBackup();
 
     OxRepackInfoPtrListPtr m_list;
     bool m_trial;
-    qint64 m_backupBudget;
     bool m_backingUp = false;
     qint64 m_backupTarget = 0;
     qint64 m_cut = 100;
@@ -101,17 +97,16 @@ private:
     int16_t m_savedMainDataBegin = 0;
 };
 
-void recompute(OxMP3FramesItem& c, bool check = false)
+void recompute(OxMP3FramesItem& c)
 {
-    OxMP3RepackInfo::CalcNewSpareBytes(c, check);
+    OxMP3RepackInfo::CalcNewSpareBytes(c, false);
 }
 
+// Steps back are bounded: a frame asks for one when its data is first
+// dropped, and the trial once per cut candidate.
 void FrameSizer::RequestBackup()
 {
-    if (m_backupBudget > 0) {
-        --m_backupBudget;
-        m_backingUp = true;
-    }
+    m_backingUp = true;
 }
 
 bool FrameSizer::Step(OxMP3FrameListIterator& it)
@@ -132,46 +127,25 @@ bool FrameSizer::Step(OxMP3FrameListIterator& it)
     return true;
 }
 
-// Step 6 of the sizing.
-FrameSizer::FitResult FrameSizer::Fit(OxMP3FramesItem& c, int maxBitReservoir)
+// Fits the frame's main data into the output reservoir: a negative spare
+// means its data would run into the next frame's, so its rate is raised,
+// and at the highest rate the next frame borrows fewer bytes. A positive
+// spare is a gap the repacker stuffs, wherever it lies.
+FrameSizer::FitResult FrameSizer::Fit(OxMP3FramesItem& c)
 {
     OxMP3GainChangeInfo* r = c.m_pGainChangeInfo;
     OxMP3GainChangeInfo* n = c.m_pNextGainChangeInfo;
-    for (;;) {
-        const int spare = c.m_outputSpareBytes;
-        const int own = c.m_outputOwnSpareBytes;
+    while (c.m_outputSpareBytes < 0) {
         const int index = r->bitrateIndex();
-        if (spare < 0) {
-            if (index < 14)
-                r->setBitrateIndex(index + 1);
-            else if (spare >= -n->newMainDataBegin)
-                n->newMainDataBegin = static_cast<int16_t>(n->newMainDataBegin + spare);
-            else
-                return DoesNotFit;
-            recompute(c);
-            continue;
-        }
-        if (spare == 0)
-            return Fits;
-        if (own < 0) {
-            if (spare <= maxBitReservoir - n->newMainDataBegin) {
-                n->newMainDataBegin = static_cast<int16_t>(n->newMainDataBegin + spare);
-                recompute(c);
-                continue;
-            }
-        } else if (r->newMainDataBegin <= c.getActualFrameDataLen()) {
-            return Fits;
-        }
-        // Reservoir reset: this frame takes nothing from the one before,
-        // which is then sized again.
-        r->newMainDataBegin = 0;
-        if (m_backupBudget == 0) {
-            recompute(c);
+        if (index < 14)
+            r->setBitrateIndex(index + 1);
+        else if (c.m_outputSpareBytes >= -n->newMainDataBegin)
+            n->newMainDataBegin = static_cast<int16_t>(n->newMainDataBegin + c.m_outputSpareBytes);
+        else
             return DoesNotFit;
-        }
-        RequestBackup();
-        return Fits;
+        recompute(c);
     }
+    return Fits;
 }
 
 void FrameSizer::DropData(OxMP3FramesItem& c)
@@ -184,11 +158,11 @@ void FrameSizer::DropData(OxMP3FramesItem& c)
     OxMP3RepackInfo::SetSilentLargeFrame(c);
     while (r->bitrateIndex() < 14 && c.m_outputSpareBytes < 0) {
         r->setBitrateIndex(r->bitrateIndex() + 1);
-        recompute(c, true);
+        recompute(c);
     }
     if (c.m_outputSpareBytes < 0 && c.m_outputSpareBytes >= -n->newMainDataBegin) {
         n->newMainDataBegin = static_cast<int16_t>(n->newMainDataBegin + c.m_outputSpareBytes);
-        recompute(c, true);
+        recompute(c);
     }
 }
 
@@ -238,7 +212,7 @@ int FrameSizer::Run()
                 n->newMainDataBegin = 0;
             recompute(c);
 
-            if (Fit(c, maxBitReservoir) == Fits) {
+            if (Fit(c) == Fits) {
                 if (m_trial && listIndex == m_cut)
                     m_result = static_cast<int>(m_cut);
             } else if (m_trial && listIndex >= m_cut && m_saved) {
@@ -247,10 +221,8 @@ int FrameSizer::Run()
                 m_saved->newMainDataBegin = m_savedMainDataBegin;
                 m_saved = nullptr;
                 m_result = 0;
-                if (m_backupBudget > 0) {
-                    m_backupTarget = m_cut;
-                    RequestBackup();
-                }
+                m_backupTarget = m_cut;
+                RequestBackup();
                 ++m_cut;
                 continue;
             } else {

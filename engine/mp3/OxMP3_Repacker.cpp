@@ -4,6 +4,7 @@
 #include "OxMP3FrameSizeInfo.h"
 #include "OxMP3GainChangeInfo.h"
 #include "OxMP3GainFrameInfo.h"
+#include "OxMP3RepackInfo.h"
 #include "oxmp3_get_main_data_size.h"
 
 #include <cstring>
@@ -89,18 +90,22 @@ int32_t OxMP3_Repacker::ExecuteL(tPVMP3RepackerExternal* pExt, out3Bits* pStream
     }
 
     if (!item.m_bPreFrame) {
-        // The frame's own main data goes to the output ring; data that is
-        // unusable or silenced goes as zero bytes of the same length.
+        // The output ring holds the output's main-data stream as it will
+        // be laid out: the frame's own data (zero bytes when unusable or
+        // silenced), then the stuffing up to where the next frame's data
+        // begins. Each slot then simply takes its size in bytes.
+        OxMP3RepackInfo::CalcNewSpareBytes(pWriteFrameData->m_item, true);
         const int32_t length = item.getActualFrameDataLen();
         const OxMP3GainChangeInfo* record = item.m_pGainChangeInfo;
-        const bool copy = !(item.m_pGainFrameInfo->flags & OxMP3GainFrameInfo::Unusable)
-            && !(record->flags & (OxMP3GainChangeInfo::MakeSilent | OxMP3GainChangeInfo::SilentLargeFrame));
+        const bool silenced = record->flags & (OxMP3GainChangeInfo::MakeSilent | OxMP3GainChangeInfo::SilentLargeFrame);
+        const bool copy = !silenced && !(item.m_pGainFrameInfo->flags & OxMP3GainFrameInfo::Unusable);
         tmp3Bits& in = pVars->mainDataStream;
         tmp3Bits& out = pVars->outputStream;
-        for (int32_t i = 0; i < length; ++i) {
-            const uint8_t byte = copy ? in.pBuffer[((mainDataStart >> 3) + i) & kMp3RingMask] : 0;
-            fillMainDataBuf8bits(&out, byte);
-        }
+        for (int32_t i = 0; i < length; ++i)
+            fillMainDataBuf8bits(&out, copy ? in.pBuffer[((mainDataStart >> 3) + i) & kMp3RingMask] : 0);
+        const uint8_t stuffing = silenced ? 0 : 0x55;
+        for (int32_t i = 0; i < pWriteFrameData->m_item.m_outputSpareBytes; ++i)
+            fillMainDataBuf8bits(&out, stuffing);
     }
 
     const int32_t code = FillOutputWithRepackDataPtr(pVars, pStream);

@@ -306,8 +306,6 @@ int32_t FillOutputWithRepackDataPtr(oxtmp3dec_file* pVars, out3Bits* pStream)
     OxMP3FrameRepackData* data = &pVars->queue[pVars->outputIndex];
     if (data->IsReset())
         return OxMP3OutputNeedInput;
-    OxMP3RepackInfo::CalcNewSpareBytes(data->m_item, true);
-
     if (!data->m_bHeaderWritten) {
         if (pVars->force_joint_stereo && data->m_header.mode == 0 && data->m_header.mode_ext == 0)
             data->m_header.mode = 1;
@@ -316,28 +314,10 @@ int32_t FillOutputWithRepackDataPtr(oxtmp3dec_file* pVars, out3Bits* pStream)
         data->m_bHeaderWritten = true;
     }
 
-    // The slot is A stuffing bytes after B bytes of the frame's own data
-    // (or A + B bytes of data when A is not positive), then C bytes that
-    // start the following frames' data: A + B + C is the slot size.
-    const OxMP3GainChangeInfo* record = data->m_item.m_pGainChangeInfo;
-    const int32_t size = record->newMainDataSize;
-    const int32_t a = data->m_item.m_outputSpareBytes;
-    const int32_t b = std::max(data->m_item.m_outputOwnSpareBytes, 0);
-    const uint8_t stuffing =
-        (record->flags & (OxMP3GainChangeInfo::MakeSilent | OxMP3GainChangeInfo::SilentLargeFrame)) ? 0 : 0x55;
-    while (data->m_written < size) {
-        if (a > 0 && data->m_written >= b && data->m_written < a + b) {
-            putAligned8bits(stuffing, pStream);
-            ++data->m_written;
-            continue;
-        }
-        const int32_t runEnd = (a > 0 && data->m_written < b) ? b : size;
-        const int32_t want = runEnd - data->m_written;
-        const int32_t copied = copyFromRing(pVars, pStream, want);
-        data->m_written += copied;
-        if (copied < want)
-            return OxMP3OutputNeedInput;
-    }
+    const int32_t size = data->m_item.m_pGainChangeInfo->newMainDataSize;
+    data->m_written += copyFromRing(pVars, pStream, size - data->m_written);
+    if (data->m_written < size)
+        return OxMP3OutputNeedInput;
 
     data->ResetData();
     pVars->outputIndex = (pVars->outputIndex + 1) % oxtmp3dec_file::kQueueSize;

@@ -1,0 +1,87 @@
+#include "OxAACFrameListIterator.h"
+
+#include "OxAACRepackInfo.h"
+#include "OxAssert.h"
+#include "OxFrameRepacker.h"
+
+OxAACFrameListIterator::OxAACFrameListIterator(OxRepackInfoPtrListPtr list, bool)
+    : m_pList(list)
+{
+    OX_ASSERT(m_pList);
+}
+
+bool OxAACFrameListIterator::EnterFragment()
+{
+    if (m_node == m_pList->GetStdList()->end()) {
+        m_pRepackInfo = nullptr;
+        m_pGainChangeInfo = nullptr;
+        return false;
+    }
+    m_pRepackInfo = dynamic_cast<OxAACRepackInfo*>(m_node->get());
+    OX_ASSERT(m_pRepackInfo != nullptr);
+    OX_ASSERT(m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames
+              <= m_pRepackInfo->GetFrameRepacker()->GetTotalFileFrames());
+    m_listFrameNum = m_pRepackInfo->m_startFrame;
+    m_pGainChangeInfo = m_pRepackInfo->GetAACGainChangeInfo();
+    OX_ASSERT(m_pGainChangeInfo != nullptr);
+    m_bCanMakeSilent = m_pRepackInfo->GetAACGainFrameInfo() != nullptr;
+    m_bNewFileInfo = true;
+    return true;
+}
+
+bool OxAACFrameListIterator::MoveNext()
+{
+    if (!m_bStarted) {
+        m_bStarted = true;
+        m_node = m_pList->GetStdList()->begin();
+        return EnterFragment();
+    }
+    if (!m_pRepackInfo)
+        return false;
+    m_bNewFileInfo = false;
+    ++m_listFrameNum;
+    ++m_pGainChangeInfo;
+    if (m_listFrameNum < m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames)
+        return true;
+    ++m_node;
+    return EnterFragment();
+}
+
+void OxAACFrameListIterator::IncCurrentGainChange(int delta)
+{
+    OX_ASSERT(m_pGainChangeInfo != nullptr);
+    m_pGainChangeInfo->gainChange += delta;
+}
+
+bool OxAACFrameListIterator::GetCurrentCanMakeSilent()
+{
+    return m_bCanMakeSilent;
+}
+
+bool OxAACFrameListIterator::GetCurrentMakeSilentFlag()
+{
+    OX_ASSERT(m_pGainChangeInfo != nullptr);
+    return m_pGainChangeInfo->makeSilent != 0;
+}
+
+void OxAACFrameListIterator::SetCurrentMakeSilentFlag(bool silent)
+{
+    OX_ASSERT(m_pGainChangeInfo != nullptr);
+    m_pGainChangeInfo->makeSilent = silent ? 1 : 0;
+}
+
+int OxAACFrameListIterator::GetCurrentGainChange()
+{
+    OX_ASSERT(m_pGainChangeInfo != nullptr);
+    return m_pGainChangeInfo->gainChange;
+}
+
+bool OxAACFrameListIterator::NewFileInfo()
+{
+    return m_bNewFileInfo;
+}
+
+OxRepackInfo* OxAACFrameListIterator::GetRepackInfo()
+{
+    return m_pRepackInfo;
+}

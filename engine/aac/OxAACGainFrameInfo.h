@@ -1,0 +1,17 @@
+// OxAACGainFrameInfo: what the scan tells of one AAC source frame, 4 bytes.
+//
+// The gain is the frame's global gain on the 0..255 scale; the size is the
+// frame's bytes in the source (the ADTS header included for ADTS input).
+#pragma once
+
+#include <cstdint>
+
+#pragma pack(push, 1)
+struct OxAACGainFrameInfo
+{
+    int16_t gain;
+    int16_t size;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(OxAACGainFrameInfo) == 4, "frame records are 4 bytes");

@@ -1,0 +1,224 @@
+#include "OxAACRepackInfo.h"
+
+#include "OxAACFrameRepacker.h"
+#include "OxAACFrameSizeInfo.h"
+#include "OxAssert.h"
+
+#include <cstring>
+
+OxAACRepackInfo::OxAACRepackInfo() = default;
+
+OxAACRepackInfo::OxAACRepackInfo(boost::shared_ptr<OxFrameRepacker> pFrameRepacker, qint64 startFrame,
+                                 qint64 numFrames)
+{
+    OX_ASSERT(pFrameRepacker != nullptr);
+    if (numFrames == -1)
+        numFrames = pFrameRepacker->GetTotalFileFrames() - startFrame;
+    m_pFrameRepacker = pFrameRepacker;
+    CheckRange(startFrame, numFrames);
+    m_startFrame = startFrame;
+    m_numFrames = numFrames;
+    m_pGainChangeInfo.reset(new OxAACGainChangeInfo[m_numFrames]);
+    std::memset(m_pGainChangeInfo.get(), 0, sizeof(OxAACGainChangeInfo) * m_numFrames);
+}
+
+OxAACRepackInfo::OxAACRepackInfo(boost::shared_ptr<OxFrameSizeInfo> format, qint64 count)
+{
+    OX_ASSERT(dynamic_cast<OxAACFrameSizeInfo*>(format.get()) != nullptr);
+    m_pFrameRepacker.reset(new OxAACFrameRepacker(format));
+    CheckRange(0, count);
+    m_numFrames = count;
+    m_pGainChangeInfo.reset(new OxAACGainChangeInfo[m_numFrames]);
+    for (qint64 i = 0; i < m_numFrames; ++i)
+        m_pGainChangeInfo[i] = OxAACGainChangeInfo{0, 1};
+}
+
+OxAACRepackInfo::OxAACRepackInfo(const OxAACRepackInfo& other)
+    : OxRepackInfo()
+{
+    CopyFrom(other, false);
+}
+
+OxAACRepackInfo& OxAACRepackInfo::operator=(const OxAACRepackInfo& other)
+{
+    if (this != &other)
+        CopyFrom(other, false);
+    return *this;
+}
+
+void OxAACRepackInfo::ShallowCopy(const OxAACRepackInfo& other)
+{
+    CopyFrom(other, true);
+}
+
+void OxAACRepackInfo::CopyFrom(const OxAACRepackInfo& other, bool shareRecords)
+{
+    m_startFrame = other.m_startFrame;
+    m_numFrames = other.m_numFrames;
+    m_pFrameRepacker = other.m_pFrameRepacker;
+    if (shareRecords || !other.m_pGainChangeInfo) {
+        m_pGainChangeInfo = other.m_pGainChangeInfo;
+        return;
+    }
+    m_pGainChangeInfo.reset(new OxAACGainChangeInfo[m_numFrames]);
+    std::memcpy(m_pGainChangeInfo.get(), other.m_pGainChangeInfo.get(), sizeof(OxAACGainChangeInfo) * m_numFrames);
+}
+
+void OxAACRepackInfo::CheckRange(qint64 startFrame, qint64 numFrames)
+{
+    OX_ASSERT(m_pFrameRepacker != nullptr);
+    OX_ASSERT(startFrame >= 0 && startFrame < m_pFrameRepacker->GetTotalFileFrames());
+    OX_ASSERT(numFrames > 0 && numFrames <= m_pFrameRepacker->GetTotalFileFrames());
+    OX_ASSERT(startFrame + numFrames <= m_pFrameRepacker->GetTotalFileFrames());
+}
+
+qint64 OxAACRepackInfo::GetTotalFileFrames()
+{
+    return m_pFrameRepacker->GetTotalFileFrames();
+}
+
+qint64 OxAACRepackInfo::GetPreFrames()
+{
+    return 0;
+}
+
+qint64 OxAACRepackInfo::GetStartFrame()
+{
+    return m_startFrame;
+}
+
+qint64 OxAACRepackInfo::GetNumFrames()
+{
+    return m_numFrames;
+}
+
+QString OxAACRepackInfo::GetAudioFilename()
+{
+    return m_pFrameRepacker ? m_pFrameRepacker->fileName() : QString();
+}
+
+OxAACGainChangeInfo* OxAACRepackInfo::RecordOf(qint64 nFrame)
+{
+    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
+    OxAACGainChangeInfo* records = GetAACGainChangeInfo();
+    return records ? records + nFrame : nullptr;
+}
+
+qint16 OxAACRepackInfo::GetPowerLevel(qint64 nFrame)
+{
+    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
+    if (!m_pFrameRepacker)
+        return 0;
+    const OxAACGainFrameInfo* frames = GetAACGainFrameInfo();
+    if (!frames)
+        return -3;
+    const OxAACGainChangeInfo* r = RecordOf(nFrame);
+    if (!r)
+        return 0;
+    if (r->makeSilent)
+        return -1;
+    return static_cast<qint16>(frames[m_startFrame + nFrame].gain + static_cast<qint16>(r->gainChange));
+}
+
+qint16 OxAACRepackInfo::GetGainChange(qint64 nFrame)
+{
+    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
+    if (!m_pFrameRepacker)
+        return 0;
+    const OxAACGainChangeInfo* r = RecordOf(nFrame);
+    return r ? static_cast<qint16>(r->gainChange) : 0;
+}
+
+void OxAACRepackInfo::SetGainChange(qint64 nFrame, qint16 change)
+{
+    if (OxAACGainChangeInfo* r = RecordOf(nFrame))
+        r->gainChange = change;
+}
+
+bool OxAACRepackInfo::GetMakeSilent(qint64 nFrame)
+{
+    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
+    if (!m_pFrameRepacker)
+        return false;
+    const OxAACGainChangeInfo* r = RecordOf(nFrame);
+    return r && r->makeSilent;
+}
+
+void OxAACRepackInfo::SetMakeSilent(qint64 nFrame, bool silent)
+{
+    if (OxAACGainChangeInfo* r = RecordOf(nFrame))
+        r->makeSilent = silent ? 1 : 0;
+}
+
+void OxAACRepackInfo::CompressGainChangeInfo()
+{
+    // The records stay plain: their compressed form travels through the
+    // edit-list archive, which does not exist yet.
+}
+
+OxFrameSizeInfoPtr OxAACRepackInfo::GetFramesSizeInfo()
+{
+    return m_pFrameRepacker ? m_pFrameRepacker->GetFramesSizeInfo() : OxFrameSizeInfoPtr();
+}
+
+void OxAACRepackInfo::SetRange(qint64 start, qint64 count, OxRepackInfo* pNextFragment)
+{
+    auto* pAACNextFragment = dynamic_cast<OxAACRepackInfo*>(pNextFragment);
+    OX_ASSERT(!(pNextFragment != nullptr && pAACNextFragment == nullptr));
+    if (start == m_startFrame && count == m_numFrames)
+        return;
+
+    // The new range starts inside the old one; frames past the old end are
+    // the first frames of the fragment that followed.
+    if (OxAACGainChangeInfo* records = GetAACGainChangeInfo()) {
+        OX_ASSERT(start >= m_startFrame);
+        boost::shared_array<OxAACGainChangeInfo> fresh(new OxAACGainChangeInfo[count]);
+        const qint64 oldEnd = m_startFrame + m_numFrames;
+        if (start + count > oldEnd) {
+            const qint64 own = oldEnd - start;
+            OX_ASSERT(pAACNextFragment != nullptr);
+            std::memcpy(fresh.get(), records + (start - m_startFrame), sizeof(OxAACGainChangeInfo) * own);
+            std::memcpy(fresh.get() + own, pAACNextFragment->GetAACGainChangeInfo(),
+                        sizeof(OxAACGainChangeInfo) * (count - own));
+        } else {
+            std::memcpy(fresh.get(), records + (start - m_startFrame), sizeof(OxAACGainChangeInfo) * count);
+        }
+        m_pGainChangeInfo = fresh;
+    }
+
+    CheckRange(start, count);
+    m_startFrame = start;
+    m_numFrames = count;
+}
+
+OxRepackInfoPtr OxAACRepackInfo::Clone()
+{
+    return AACClone();
+}
+
+boost::shared_ptr<OxAACRepackInfo> OxAACRepackInfo::AACClone()
+{
+    return boost::shared_ptr<OxAACRepackInfo>(new OxAACRepackInfo(*this));
+}
+
+OxAACFrameSizeInfo* OxAACRepackInfo::GetAACFramesSizeInfo()
+{
+    OxAACFrameRepacker* table = GetAACFrameRepacker();
+    return table ? table->GetAACFramesSizeInfo() : nullptr;
+}
+
+OxAACFrameRepacker* OxAACRepackInfo::GetAACFrameRepacker()
+{
+    return dynamic_cast<OxAACFrameRepacker*>(m_pFrameRepacker.get());
+}
+
+OxAACGainChangeInfo* OxAACRepackInfo::GetAACGainChangeInfo()
+{
+    return m_pGainChangeInfo.get();
+}
+
+OxAACGainFrameInfo* OxAACRepackInfo::GetAACGainFrameInfo()
+{
+    OxAACFrameRepacker* table = GetAACFrameRepacker();
+    return table ? table->m_pGainFrameInfo.get() : nullptr;
+}

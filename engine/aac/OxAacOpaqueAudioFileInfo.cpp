@@ -1,0 +1,15 @@
+#include "OxAacOpaqueAudioFileInfo.h"
+
+#include "OxLibavLoad.h"
+
+OxAacOpaqueAudioFileInfo::OxAacOpaqueAudioFileInfo(void* handle)
+    : m_opaqueAacFramesHandle(handle)
+{
+}
+
+OxAacOpaqueAudioFileInfo::~OxAacOpaqueAudioFileInfo()
+{
+    // A handle exists only when the library made it, so the loader is there.
+    if (m_opaqueAacFramesHandle && gp_OxLibavLoad)
+        gp_OxLibavLoad->close_aac_handle(m_opaqueAacFramesHandle);
+}

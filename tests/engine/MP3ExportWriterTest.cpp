@@ -1,0 +1,342 @@
+// The MP3 edited stream and file writer: chunked streaming, the Info/Xing
+// frame in its edge cases, the status text, output sizing decisions and
+// every way a write can fail without leaving anything behind.
+#include "EngineTestMedia.h"
+#include "Mp3TestTools.h"
+
+#include "OxAudioFragmentList.h"
+#include "OxMP3FrameListIterator.h"
+#include "OxMP3FrameRepacker.h"
+#include "OxMP3FrameSizeInfo.h"
+#include "OxMP3GainChangeInfo.h"
+#include "OxMP3RepackInfo.h"
+#include "OxMP3RepackInfoPtrList.h"
+#include "OxMP3_Repacker.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+OxRepackInfoPtrListPtr listOf(const std::vector<std::tuple<OxAudioFilePtr, qint64, qint64>>& pieces)
+{
+    OxRepackInfoPtrListPtr list =
+        OxRepackInfoPtrListPtr_Factory(std::get<0>(pieces.front())->GetAudioFragment(0, 1, OxFragmentNormal));
+    for (const auto& p : pieces)
+        list->Append(std::get<0>(p)->GetAudioFragment(std::get<1>(p), std::get<2>(p), OxFragmentNormal));
+    return list;
+}
+
+// Everything a stream delivers, read the way the file writer reads it.
+QByteArray readStream(OxRepackInfoPtrListPtr list, int chunkFrames)
+{
+    QIODevice* stream = OxRepackInfoPtrList::fopen("rb", list, chunkFrames);
+    EXPECT_NE(stream, nullptr);
+    QByteArray bytes;
+    std::vector<char> buffer(32768);
+    while (stream && !OxRepackInfoPtrList::oxfeof(stream)) {
+        const qint64 n = OxRepackInfoPtrList::fread(buffer.data(), 1, buffer.size(), stream);
+        EXPECT_GE(n, 0);
+        if (n > 0)
+            bytes.append(buffer.data(), int(n));
+    }
+    if (stream)
+        OxRepackInfoPtrList::fclose(stream);
+    return bytes;
+}
+
+std::vector<OxMP3GainChangeInfo*> records(OxRepackInfoPtrListPtr list)
+{
+    std::vector<OxMP3GainChangeInfo*> out;
+    OxMP3FrameListIterator it(list, false);
+    while (it.MoveNext())
+        out.push_back(it.Current.m_pGainChangeInfo);
+    return out;
+}
+
+class MP3WriterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        joint = openMp3("cbr128_joint.mp3");
+        stereo = openMp3("stereo128.mp3");
+    }
+    QString path(const char* name) const { return m_dir.filePath(name); }
+    QStringList entries() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir m_dir;
+    OxAudioFilePtr joint, stereo;
+};
+
+TEST_F(MP3WriterTest, ChunkedStreamCarriesTheSameFrames)
+{
+    const qint64 n = joint->GetTotalFrames();
+    OxRepackInfoPtrListPtr list = listOf({{joint, 0, n}, {joint, 10, n - 10}, {stereo, 0, 60}});
+    const qint64 total = list->GetTotalFrames();
+    ASSERT_GT(total, 250);
+
+    OxRepackInfoPtrListPtr sized = list->Select(0, -1);
+    OxRepackInfoPtrList::CalcNewFrameSizes2(sized);
+    const QByteArray whole = readStream(sized, 0);
+    const QByteArray chunked = readStream(list, 100);
+
+    // Chunks are sized apart: each starts without reservoir, so frame
+    // headers and reservoir offsets may differ at chunk starts, but every
+    // frame's side information and main data must be the same.
+    QFile a(path("whole.mp3")), b(path("chunked.mp3"));
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+    a.write(whole);
+    b.write(chunked);
+    a.close();
+    b.close();
+    const std::vector<ParsedMp3Frame> fa = parseMp3Frames(whole), fb = parseMp3Frames(chunked);
+    ASSERT_EQ(qint64(fa.size()), total);
+    ASSERT_EQ(qint64(fb.size()), total);
+    const std::vector<QByteArray> da = mp3MainData(fa), db = mp3MainData(fb);
+    for (qint64 k = 0; k < total; ++k) {
+        EXPECT_EQ(fa[k].sideMasked, fb[k].sideMasked) << k;
+        EXPECT_FALSE(da[k].isNull() && fa[k].dataBits) << k;
+        EXPECT_EQ(da[k], db[k]) << k;
+    }
+    EXPECT_EQ(decoderComplaints(path("chunked.mp3")), QStringList());
+    EXPECT_EQ(decodeMpg123(path("chunked.mp3")).size(), decodeMpg123(path("whole.mp3")).size());
+}
+
+TEST_F(MP3WriterTest, StreamNeedsRoomForAFrame)
+{
+    OxRepackInfoPtrListPtr list = listOf({{joint, 0, 20}});
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    QIODevice* stream = OxRepackInfoPtrList::fopen("r", list, 0);
+    ASSERT_NE(stream, nullptr);
+    char small[100];
+    EXPECT_EQ(OxRepackInfoPtrList::fread(small, 1, sizeof small, stream), -1);
+    OxRepackInfoPtrList::fclose(stream);
+}
+
+TEST_F(MP3WriterTest, StereoFramesJoinJointStereoOnes)
+{
+    OxRepackInfoPtrListPtr list = listOf({{joint, 0, 40}, {stereo, 40, 40}});
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    ASSERT_EQ(OxWriteHeaderAndFrames_Factory(list, path("mixed.mp3")), QString());
+    EXPECT_EQ(decoderComplaints(path("mixed.mp3")), QStringList());
+    const std::vector<ParsedMp3Frame> frames = mp3AudioFrames(path("mixed.mp3"));
+    ASSERT_EQ(frames.size(), 80u);
+    const std::vector<ParsedMp3Frame> source = mp3AudioFrames(mp3Fixture("stereo128.mp3"));
+    for (int k = 40; k < 80; ++k) {
+        ASSERT_EQ(source[k].mode, 0);
+        EXPECT_EQ(frames[k].mode, 1) << k; // joint stereo without mode extension decodes alike
+    }
+}
+
+TEST_F(MP3WriterTest, StatusText)
+{
+    OxAudioFragmentListPtr view = OxAudioFragmentList_Factory(QString("mp3"));
+    const qint64 n = stereo->GetTotalFrames();
+    view->GetRepackInfoPtrList()->Append(stereo->GetAudioFragment(0, n, OxFragmentNormal));
+    view->GetRepackInfoPtrList()->Append(stereo->GetAudioFragment(0, 383 - n, OxFragmentNormal));
+    EXPECT_EQ(OxGetFileStatusMessage_Factory(view), "MPEG 1/Layer 3 - 128 kbps - 44100 Hz - Stereo - 0:00:10.00");
+
+    view->GetRepackInfoPtrList()->Append(joint->GetAudioFragment(0, 10, OxFragmentNormal));
+    EXPECT_TRUE(OxGetFileStatusMessage_Factory(view).contains(" - Joint Stereo - "));
+
+    OxAudioFragmentListPtr lsf = OxAudioFragmentList_Factory(QString("mp3"));
+    lsf->GetRepackInfoPtrList()->Append(openMp3("mono64.mp3")->GetAudioFragment(0, 5, OxFragmentNormal));
+    EXPECT_TRUE(OxGetFileStatusMessage_Factory(lsf).startsWith("MPEG 1/Layer 3 - 64 kbps - "));
+    OxAudioFragmentListPtr mpeg2 = OxAudioFragmentList_Factory(QString("mp3"));
+    mpeg2->GetRepackInfoPtrList()->Append(openMp3("mpeg2_22k.mp3")->GetAudioFragment(0, 5, OxFragmentNormal));
+    EXPECT_TRUE(OxGetFileStatusMessage_Factory(mpeg2).startsWith("MPEG 2/Layer 3 LSF - 48 kbps - 22050 Hz - "));
+}
+
+// Sizing decisions, read from the records of sized lists.
+TEST_F(MP3WriterTest, SizingDecisions)
+{
+    const qint64 n = joint->GetTotalFrames();
+
+    // The first frame of any sized list takes nothing from before it.
+    OxRepackInfoPtrListPtr middle = listOf({{joint, 50, 40}});
+    OxRepackInfoPtrList::CalcNewFrameSizes2(middle);
+    EXPECT_EQ(records(middle)[0]->newMainDataBegin, 0);
+    EXPECT_TRUE(records(middle)[0]->flags & OxMP3GainChangeInfo::NoReservoir);
+
+    // Joining cuts of a constant-rate file keeps the source rate except
+    // next to the joins.
+    OxRepackInfoPtrListPtr joined = listOf({{joint, 0, 60}, {joint, 120, n - 120}, {joint, 30, 40}});
+    OxRepackInfoPtrList::CalcNewFrameSizes2(joined);
+    const std::vector<OxMP3GainChangeInfo*> r = records(joined);
+    const int sourceIndex = records(listOf({{joint, 5, 1}}))[0]->bitrateIndex();
+    const std::vector<qint64> joins = {0, 60, 60 + n - 120};
+    for (size_t k = 0; k < r.size(); ++k) {
+        bool nearJoin = false;
+        for (qint64 j : joins)
+            nearJoin |= qint64(k) >= j - 3 && qint64(k) <= j + 3;
+        if (!nearJoin)
+            EXPECT_EQ(r[k]->bitrateIndex(), sourceIndex) << k;
+        EXPECT_GE(r[k]->bitrateIndex(), sourceIndex) << k;
+    }
+
+    // Silence alone is sized without raising anything.
+    OxAudioFilePtr silence = OxSetTotalSilentFrames_Factory(joint->GetFrameRepacker()->GetFramesSizeInfo(), 0);
+    OxRepackInfoPtrListPtr quiet = OxRepackInfoPtrListPtr_Factory(silence->GetSilentFragment(1));
+    quiet->Append(silence->GetSilentFragment(30));
+    OxRepackInfoPtrList::CalcNewFrameSizes2(quiet);
+    for (OxMP3GainChangeInfo* record : records(quiet))
+        EXPECT_EQ(record->bitrateIndex(), 1);
+
+    // A trial over fewer than 101 frames finds no place to cut.
+    EXPECT_EQ(OxRepackInfoPtrList::CalcNewFrameSizes(listOf({{joint, 0, 100}}), true), 0);
+    EXPECT_GE(OxRepackInfoPtrList::CalcNewFrameSizes(listOf({{joint, 0, n}}), true), 100);
+}
+
+TEST_F(MP3WriterTest, FrameTooLargeForAnyRateIsSilenced)
+{
+    // A scanned table whose frame 30 claims more main data than a 320 kbit/s
+    // frame and the whole reservoir can carry.
+    OxAudioFilePtr file = openMp3("cbr128_joint.mp3");
+    auto* table = static_cast<OxMP3FrameRepacker*>(file->GetFrameRepacker().get());
+    table->m_pGainFrameInfo[30].dataLength = 2000;
+    const int sourceIndex = table->m_pGainFrameInfo[30].bitrateIndex();
+
+    OxRepackInfoPtrListPtr list = listOf({{file, 0, 60}});
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    const std::vector<OxMP3GainChangeInfo*> r = records(list);
+    EXPECT_TRUE(r[30]->flags & OxMP3GainChangeInfo::SilentLargeFrame);
+    EXPECT_TRUE(r[30]->flags & OxMP3GainChangeInfo::MakeSilent);
+    EXPECT_GE(r[30]->bitrateIndex(), sourceIndex);
+    for (size_t k = 0; k < r.size(); ++k)
+        if (k != 30)
+            EXPECT_FALSE(r[k]->flags & OxMP3GainChangeInfo::SilentLargeFrame) << k;
+}
+
+TEST_F(MP3WriterTest, InfoFrameOfAllSilenceStaysValid)
+{
+    // At 8 kbit/s an MPEG-2 frame at 22050 Hz is shorter than the Info tag.
+    const std::vector<std::tuple<int, int, int>> formats = {{1, 0, 1}, {1, 1, 0}, {1, 2, 0}, {2, 2, 3}, {0, 0, 0}};
+    for (const auto& f : formats) {
+        OxMPEG4AudioConfig config = {};
+        OxFrameSizeInfoPtr format = OxFrameSizeInfo_Factory(std::get<0>(f), std::get<1>(f), std::get<2>(f), config);
+        OxAudioFilePtr silence = OxSetTotalSilentFrames_Factory(format, 0);
+        OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(silence->GetSilentFragment(1));
+        list->Append(silence->GetSilentFragment(50));
+        OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+        const QString out = path("silence.mp3");
+        ASSERT_EQ(OxWriteHeaderAndFrames_Factory(list, out), QString());
+        EXPECT_EQ(decoderComplaints(out), QStringList()) << std::get<0>(f) << std::get<1>(f);
+        XingTag tag;
+        const std::vector<ParsedMp3Frame> frames = mp3AudioFrames(out, &tag);
+        EXPECT_EQ(tag.tag, QByteArray("Info"));
+        EXPECT_EQ(tag.frames, 50u);
+        EXPECT_EQ(qint64(tag.bytes), QFileInfo(out).size());
+        EXPECT_EQ(frames.size(), 50u);
+        for (float s : decodeFfmpeg(out))
+            ASSERT_EQ(s, 0.0f);
+    }
+}
+
+TEST_F(MP3WriterTest, RefusesToOverwriteASource)
+{
+    const QString source = path("source.mp3");
+    ASSERT_TRUE(QFile::copy(mp3Fixture("cbr128_joint.mp3"), source));
+    const QByteArray before = readFile(source);
+    bool heaac = false;
+    QString error;
+    OxAudioFilePtr file = OxOpenAudioFile_Factory(source, heaac, error);
+    ASSERT_TRUE(error.isEmpty());
+    OxRepackInfoPtrListPtr list = listOf({{file, 10, 20}});
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    EXPECT_EQ(OxWriteHeaderAndFrames_Factory(list, source), "The file is already in use and cannot be overwritten.");
+    EXPECT_EQ(readFile(source), before);
+    EXPECT_EQ(entries(), QStringList{"source.mp3"});
+}
+
+TEST_F(MP3WriterTest, FailedWritesLeaveTheTargetAlone)
+{
+    const QString target = path("target.mp3");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous export");
+    }
+
+    // A source that shrinks after its scan: reading its frames fails.
+    const QString source = path("shrinking.mp3");
+    ASSERT_TRUE(QFile::copy(mp3Fixture("cbr128_joint.mp3"), source));
+    bool heaac = false;
+    QString error;
+    OxAudioFilePtr file = OxOpenAudioFile_Factory(source, heaac, error);
+    ASSERT_TRUE(error.isEmpty());
+    OxRepackInfoPtrListPtr list = listOf({{file, 0, file->GetTotalFrames()}});
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    ASSERT_TRUE(QFile::resize(source, 20000));
+    EXPECT_EQ(OxWriteHeaderAndFrames_Factory(list, target), "Failed to read the source audio frames.");
+    EXPECT_EQ(readFile(target), QByteArray("previous export"));
+
+    // A full disk, stood in for by a file-size limit.
+    OxRepackInfoPtrListPtr good = listOf({{joint, 0, joint->GetTotalFrames()}});
+    OxRepackInfoPtrList::CalcNewFrameSizes2(good);
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 20000;
+    signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString result = OxWriteHeaderAndFrames_Factory(good, target);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_TRUE(result.startsWith("Failed to write the file")) << result.toStdString();
+    EXPECT_EQ(readFile(target), QByteArray("previous export"));
+
+    // An empty list.
+    EXPECT_EQ(OxWriteHeaderAndFrames_Factory(OxRepackInfoPtrListPtr_Factory(joint->GetAudioFragment(0, 1, OxFragmentNormal)),
+                                             target),
+              "failed to open mp3 stream");
+    EXPECT_EQ(readFile(target), QByteArray("previous export"));
+    const QStringList left = entries();
+    EXPECT_EQ((QSet<QString>(left.begin(), left.end())), (QSet<QString>{"target.mp3", "shrinking.mp3"}));
+}
+
+TEST(MP3SideInfoTest, GainsAreClampedAndEmptyFramesGetNone)
+{
+    // One MPEG-1 mono granule pair written without and with main data.
+    mp3Header header = {};
+    header.layer_description = 3;
+    header.mode = 3;
+    mp3SideInfo si = {};
+    si.ch[0].gran[0].global_gain = 250 - 210;
+    si.ch[0].gran[1].global_gain = 12 - 210;
+    si.ch[0].gran[0].part2_3_length = 100;
+    OxMP3GainFrameInfo frame = {};
+    OxMP3GainChangeInfo change = {};
+    OxMP3FramesItem item;
+    item.m_pGainFrameInfo = &frame;
+    item.m_pGainChangeInfo = &change;
+
+    const std::vector<std::tuple<int, uint16_t, int, int>> cases = {
+        // delta, frame flags, expected gains of granules 0 and 1
+        {10, 0, 255, 22},
+        {-20, 0, 230, 0},
+        {0, OxMP3GainFrameInfo::NoMainData, 0, 0},
+    };
+    for (const auto& c : cases) {
+        change.gainChange[0] = change.gainChange[1] = std::get<0>(c);
+        frame.flags = std::get<1>(c);
+        unsigned char buffer[40] = {};
+        out3Bits writer = {buffer, 0, 0};
+        oxmp3_set_side_info(&writer, &si, &header, &item, nullptr);
+        ASSERT_EQ(writer.writtenBits, 17u * 8);
+        ParsedMp3Frame parsed;
+        QByteArray frameBytes("\xff\xfb\x10\xc0", 4); // MPEG-1, 32 kbit/s, 44.1 kHz, mono
+        frameBytes.append(reinterpret_cast<char*>(buffer), 17);
+        frameBytes.append(QByteArray(104 - 21, '\0'));
+        const std::vector<ParsedMp3Frame> frames = parseMp3Frames(frameBytes);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].globalGains, (std::vector<int>{std::get<2>(c), std::get<3>(c)})) << std::get<0>(c);
+    }
+}
+
+} // namespace
