@@ -1,27 +1,13 @@
 #!/usr/bin/env bash
-# Makes a 60-minute 128 kbit/s MP3 (one generated minute, encoded once with
-# its Info frame and once without, joined so the Info frame comes once) and
-# times opening it against an ffmpeg stream copy and a plain read, all in
-# the same run and with the file in the page cache. Prints the ratios.
+# Times opening the 60-minute 128 kbit/s MP3 of make_hour_mp3.sh against an
+# ffmpeg stream copy and a plain read, all in the same run and with the file
+# in the page cache. Prints the ratios.
 # usage: run.sh MP3_SCAN_BENCH MEDIA_DIR
 set -euo pipefail
 BENCH=${1:?usage: run.sh MP3_SCAN_BENCH MEDIA_DIR}
 DIR=${2:?usage: run.sh MP3_SCAN_BENCH MEDIA_DIR}
 RUNS=3
-mkdir -p "$DIR"
-FILE=$DIR/hour128.mp3
-
-if [ ! -f "$FILE" ]; then
-  tmp=$(mktemp -d)
-  trap 'rm -rf "$tmp"' EXIT
-  espeak-ng -w "$tmp/speech.wav" "A minute of sound for timing the frame scan of a long file."
-  sox -R -r 44100 -c 2 -n "$tmp/noise.wav" synth 60 pinknoise vol 0.2
-  sox -m "$tmp/noise.wav" "|sox $tmp/speech.wav -r 44100 -c 2 -p" "$tmp/minute.wav" trim 0 60
-  lame --quiet -b 128 "$tmp/minute.wav" "$tmp/first.mp3"
-  lame --quiet -b 128 -t "$tmp/minute.wav" "$tmp/rest.mp3"
-  { cat "$tmp/first.mp3"; for _ in $(seq 59); do cat "$tmp/rest.mp3"; done; } > "$FILE.part"
-  mv "$FILE.part" "$FILE"
-fi
+FILE=$(bash "$(dirname "$0")/../make_hour_mp3.sh" "$DIR")
 
 # best_ms COMMAND...: the fastest of $RUNS runs, in milliseconds.
 best_ms() {

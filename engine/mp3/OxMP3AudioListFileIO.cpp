@@ -96,6 +96,27 @@ qint64 OxMP3AudioListFileIO::Fail()
     return 0;
 }
 
+qint64 OxMP3AudioListFileIO::ReadSource(OxFile* file, qint64 offset, qint64 length)
+{
+    const bool cached = file == m_readAheadFile && offset >= m_readAheadStart
+        && offset + length <= m_readAheadStart + m_readAheadLength;
+    if (!cached) {
+        m_readAheadFile = nullptr;
+        if (!file->seek(offset))
+            return 0;
+        m_readAhead.resize(kReadAheadSize);
+        const qint64 got = file->read(reinterpret_cast<char*>(m_readAhead.data()), kReadAheadSize);
+        if (got <= 0)
+            return 0;
+        m_readAheadFile = file;
+        m_readAheadStart = offset;
+        m_readAheadLength = got;
+    }
+    const qint64 n = std::min(length, m_readAheadStart + m_readAheadLength - offset);
+    std::memcpy(m_inputBuffer.data(), m_readAhead.data() + (offset - m_readAheadStart), n);
+    return n;
+}
+
 // Reads the current frame's bytes into the input buffer; false on failure.
 bool OxMP3AudioListFileIO::ReadCurrentFrame()
 {
@@ -106,9 +127,6 @@ bool OxMP3AudioListFileIO::ReadCurrentFrame()
 
     if (m_pIterator->NewFileInfo()) {
         m_pRepacker->ResetDecoderL();
-        if (!current.m_bSilent && (current.m_pGainFrameInfo->offset < 0
-                                   || !file->seek(current.m_pGainFrameInfo->offset)))
-            return false;
         m_input.inputBufferCurrentLength = 0;
         m_input.inputBufferUsedLength = 0;
     }
@@ -123,9 +141,7 @@ bool OxMP3AudioListFileIO::ReadCurrentFrame()
     if (frame + 1 < table->GetTotalFileFrames())
         length = current.m_pGainFrameInfo[1].offset - offset;
     length = std::min<qint64>(std::max<qint64>(length, 0), kInputSize);
-    if (!file->seek(offset))
-        return false;
-    const qint64 got = file->read(reinterpret_cast<char*>(m_inputBuffer.data()), length);
+    const qint64 got = ReadSource(file, offset, length);
     if (got <= 0)
         return false;
     m_input.inputBufferCurrentLength = static_cast<int32_t>(got);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class OxFile;
 class OxMP3FrameListIterator;
 
 class OxMP3AudioListFileIO : public OxAudioListFileIO
@@ -44,6 +45,9 @@ protected:
 private:
     qint64 Fail();
     bool ReadCurrentFrame();
+    // Copies [offset, offset + length) of the file into the input buffer,
+    // through a read-ahead window; the bytes copied, or 0 on failure.
+    qint64 ReadSource(OxFile* file, qint64 offset, qint64 length);
 
     static const int kOutputSize = 65536;
     static const int kInputSize = 32768;
@@ -54,6 +58,12 @@ private:
     std::unique_ptr<OxMP3_Repacker> m_pRepacker;
     tPVMP3RepackerExternal m_input;
     std::vector<unsigned char> m_inputBuffer;
+    // Frames are read in windows of many frames, not one system call each.
+    static const int kReadAheadSize = 256 * 1024;
+    std::vector<unsigned char> m_readAhead;
+    OxFile* m_readAheadFile = nullptr;
+    qint64 m_readAheadStart = 0;
+    qint64 m_readAheadLength = 0;
     std::unique_ptr<OxMP3FrameListIterator> m_pIterator;
     std::unique_ptr<OxMP3FrameListIterator> m_pPrevIterator;
     int m_lastResult = 0;

@@ -101,11 +101,11 @@ int32_t OxMP3_Repacker::ExecuteL(tPVMP3RepackerExternal* pExt, out3Bits* pStream
         const bool copy = !silenced && !(item.m_pGainFrameInfo->flags & OxMP3GainFrameInfo::Unusable);
         tmp3Bits& in = pVars->mainDataStream;
         tmp3Bits& out = pVars->outputStream;
-        for (int32_t i = 0; i < length; ++i)
-            fillMainDataBuf8bits(&out, copy ? in.pBuffer[((mainDataStart >> 3) + i) & kMp3RingMask] : 0);
-        const uint8_t stuffing = silenced ? 0 : 0x55;
-        for (int32_t i = 0; i < pWriteFrameData->m_item.m_outputSpareBytes; ++i)
-            fillMainDataBuf8bits(&out, stuffing);
+        if (copy)
+            fillMainDataBufFromRing(&out, &in, mainDataStart >> 3, length);
+        else
+            fillMainDataBufValue(&out, 0, length);
+        fillMainDataBufValue(&out, silenced ? 0 : 0x55, pWriteFrameData->m_item.m_outputSpareBytes);
     }
 
     const int32_t code = FillOutputWithRepackDataPtr(pVars, pStream);

@@ -242,22 +242,13 @@ bool ringEmpty(const tmp3Bits& ring)
 int32_t copyFromRing(oxtmp3dec_file* pVars, out3Bits* pStream, int32_t count)
 {
     tmp3Bits& ring = pVars->outputStream;
-    int32_t copied = 0;
-    while (copied < count) {
-        const uint32_t available = ring.offset - (ring.usedBits >> 3);
-        if (available == 0) {
-            if (!pVars->end_of_input)
-                break;
-            putAligned8bits(0, pStream);
-        } else {
-            putAligned8bits(getAligned8bits(&ring), pStream);
-        }
-        ++copied;
-    }
+    int32_t copied = getAlignedBytes(&ring, pStream, count);
     if (ring.usedBits >= kMp3RingSize * 8) {
         ring.usedBits -= kMp3RingSize * 8;
         ring.offset -= kMp3RingSize;
     }
+    for (; copied < count && pVars->end_of_input; ++copied)
+        putAligned8bits(0, pStream);
     return copied;
 }
 

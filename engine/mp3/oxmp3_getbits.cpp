@@ -77,6 +77,48 @@ void fillMainDataBuf(tmp3Bits* pStream, const uint8_t* bytes, int32_t count)
     pStream->offset += static_cast<uint32_t>(count);
 }
 
+void fillMainDataBufFromRing(tmp3Bits* pStream, const tmp3Bits* source, uint32_t from, int32_t count)
+{
+    while (count > 0) {
+        const uint32_t src = from & kMp3RingMask;
+        const uint32_t dst = pStream->offset & kMp3RingMask;
+        const uint32_t n = std::min({static_cast<uint32_t>(count), kMp3RingSize - src, kMp3RingSize - dst});
+        std::memmove(pStream->pBuffer + dst, source->pBuffer + src, n);
+        pStream->offset += n;
+        from += n;
+        count -= static_cast<int32_t>(n);
+    }
+}
+
+void fillMainDataBufValue(tmp3Bits* pStream, uint8_t byte, int32_t count)
+{
+    while (count > 0) {
+        const uint32_t dst = pStream->offset & kMp3RingMask;
+        const uint32_t n = std::min(static_cast<uint32_t>(count), kMp3RingSize - dst);
+        std::memset(pStream->pBuffer + dst, byte, n);
+        pStream->offset += n;
+        count -= static_cast<int32_t>(n);
+    }
+}
+
+int32_t getAlignedBytes(tmp3Bits* pStream, out3Bits* pOut, int32_t count)
+{
+    OX_ASSERT((pStream->usedBits & 7) == 0 && (pOut->writtenBits & 7) == 0);
+    int32_t moved = 0;
+    while (moved < count) {
+        const uint32_t available = pStream->offset - (pStream->usedBits >> 3);
+        const uint32_t src = (pStream->usedBits >> 3) & kMp3RingMask;
+        const uint32_t n = std::min({static_cast<uint32_t>(count - moved), available, kMp3RingSize - src});
+        if (n == 0)
+            break;
+        std::memcpy(pOut->pBuffer + pOut->startOffset + (pOut->writtenBits >> 3), pStream->pBuffer + src, n);
+        pStream->usedBits += n * 8;
+        pOut->writtenBits += n * 8;
+        moved += static_cast<int32_t>(n);
+    }
+    return moved;
+}
+
 void putNbits(uint32_t value, out3Bits* pStream, int32_t n)
 {
     if (!pStream || n == 0)

@@ -45,6 +45,13 @@ uint8_t getAligned8bits(tmp3Bits* pStream);
 // Appends bytes to a ring at its write index.
 void fillMainDataBuf8bits(tmp3Bits* pStream, uint8_t byte);
 void fillMainDataBuf(tmp3Bits* pStream, const uint8_t* bytes, int32_t count);
+// Appends count bytes of another ring, starting at its byte index from.
+void fillMainDataBufFromRing(tmp3Bits* pStream, const tmp3Bits* source, uint32_t from, int32_t count);
+// Appends count copies of one byte.
+void fillMainDataBufValue(tmp3Bits* pStream, uint8_t byte, int32_t count);
+// Moves up to count bytes from a byte-aligned ring into the writer, as many
+// as the ring holds; returns how many.
+int32_t getAlignedBytes(tmp3Bits* pStream, out3Bits* pOut, int32_t count);
 
 // Writes the low n bits (0 to 25) of value; nothing without a writer.
 void putNbits(uint32_t value, out3Bits* pStream, int32_t n);

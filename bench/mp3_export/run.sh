@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Times the export of an edited list (100 joins, gain changes on a quarter of
+# the frames) of the 60-minute MP3 against an ffmpeg stream copy of the same
+# file, in the same run with the file in the page cache. Prints the ratio.
+# usage: run.sh MP3_EXPORT_BENCH MEDIA_DIR
+set -euo pipefail
+BENCH=${1:?usage: run.sh MP3_EXPORT_BENCH MEDIA_DIR}
+DIR=${2:?usage: run.sh MP3_EXPORT_BENCH MEDIA_DIR}
+RUNS=3
+FILE=$(bash "$(dirname "$0")/../make_hour_mp3.sh" "$DIR")
+OUT=$DIR/export-out.mp3
+
+best_ms() {
+  local best=""
+  for _ in $(seq $RUNS); do
+    local t0 t1 ms
+    t0=$(date +%s%N)
+    "$@" > /dev/null 2>&1
+    t1=$(date +%s%N)
+    ms=$(( (t1 - t0) / 1000000 ))
+    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+  done
+  echo "$best"
+}
+
+cat "$FILE" > /dev/null
+ffmpeg_ms=$(best_ms ffmpeg -nostdin -v error -i "$FILE" -c copy -y "$DIR/ffmpeg-copy.mp3")
+result=$("$BENCH" "$FILE" "$OUT" $RUNS)
+export_ms=$(echo "$result" | awk '/^export_ms/ { print $2 }')
+frames=$(echo "$result" | awk '/^frames/ { print $2 }')
+rm -f "$OUT" "$DIR/ffmpeg-copy.mp3"
+
+echo "file: $FILE ($frames frames exported)"
+echo "ffmpeg copy:  $ffmpeg_ms ms"
+echo "export:       $export_ms ms"
+awk -v e="$export_ms" -v f="$ffmpeg_ms" 'BEGIN { printf "export / ffmpeg copy: %.2f (goal: at most 0.5)\n", e / f }'
