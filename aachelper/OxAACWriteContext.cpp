@@ -573,7 +573,12 @@ int OxAACWriteContext::WriteNextFrame(int gainChange, int makeSilent, unsigned c
     }
     if (!m_pMuxer || !m_headerWritten)
         return -1;
-    const int ret = WriteOutputPacket(pkt.get());
+    return WriteCountedPacket(pkt.get(), out, outSize, outLength);
+}
+
+int OxAACWriteContext::WriteCountedPacket(AVPacket* pkt, unsigned char* out, int outSize, int* outLength)
+{
+    const int ret = WriteOutputPacket(pkt);
     m_runningTimestamp += FrameSamples();
     if (ret < 0)
         return -1;
@@ -595,14 +600,7 @@ int OxAACWriteContext::WriteFrame(const unsigned char* frame, int length, unsign
         return -1;
     std::memcpy(pkt->data, frame, static_cast<size_t>(length));
     pkt->flags = AV_PKT_FLAG_KEY;
-    const int ret = WriteOutputPacket(pkt.get());
-    m_runningTimestamp += FrameSamples();
-    if (ret < 0)
-        return -1;
-    ++m_position;
-    if (!m_raw)
-        CopyOutMemory(out, outSize, outLength);
-    return 1;
+    return WriteCountedPacket(pkt.get(), out, outSize, outLength);
 }
 
 int OxAACWriteContext::CloseWriteContext()

@@ -61,6 +61,9 @@ private:
     void CloseOutput();
     bool CreateCustomIo();
     int WriteOutputPacket(AVPacket* pkt);
+    // Writes one frame at the running timestamp and hands memory output to the
+    // caller; 1, or -1 when the muxer refused it.
+    int WriteCountedPacket(AVPacket* pkt, unsigned char* out, int outSize, int* outLength);
     void CopyOutMemory(unsigned char* out, int outSize, int* outLength);
     int FrameSamples() const;
 

@@ -9,19 +9,7 @@ DIR=${2:?usage: run.sh MP3_SCAN_BENCH MEDIA_DIR}
 RUNS=3
 FILE=$(bash "$(dirname "$0")/../make_hour_mp3.sh" "$DIR")
 
-# best_ms COMMAND...: the fastest of $RUNS runs, in milliseconds.
-best_ms() {
-  local best=""
-  for _ in $(seq $RUNS); do
-    local t0 t1 ms
-    t0=$(date +%s%N)
-    "$@" > /dev/null 2>&1
-    t1=$(date +%s%N)
-    ms=$(( (t1 - t0) / 1000000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-  done
-  echo "$best"
-}
+source "$(dirname "$0")/../best_ms.sh"
 
 cat "$FILE" > /dev/null
 cat_ms=$(best_ms cat "$FILE")
