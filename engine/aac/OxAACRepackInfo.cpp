@@ -2,6 +2,7 @@
 
 #include "OxAACFrameRepacker.h"
 #include "OxAACFrameSizeInfo.h"
+#include "OxArchive.h"
 #include "OxAssert.h"
 
 #include <cstring>
@@ -56,7 +57,10 @@ void OxAACRepackInfo::CopyFrom(const OxAACRepackInfo& other, bool shareRecords)
     m_startFrame = other.m_startFrame;
     m_numFrames = other.m_numFrames;
     m_pFrameRepacker = other.m_pFrameRepacker;
-    if (shareRecords || !other.m_pGainChangeInfo) {
+    m_bCompressed = other.m_bCompressed;
+    m_zstrGainChangeInfo = other.m_zstrGainChangeInfo;
+    OX_ASSERT(!m_bCompressed || !m_zstrGainChangeInfo.empty());
+    if (shareRecords || m_bCompressed || !other.m_pGainChangeInfo) {
         m_pGainChangeInfo = other.m_pGainChangeInfo;
         return;
     }
@@ -152,8 +156,14 @@ void OxAACRepackInfo::SetMakeSilent(qint64 nFrame, bool silent)
 
 void OxAACRepackInfo::CompressGainChangeInfo()
 {
-    // The records stay plain: their compressed form travels through the
-    // edit-list archive, which does not exist yet.
+    if (m_bCompressed || !m_pGainChangeInfo)
+        return;
+    boost::shared_ptr<OxAACRepackInfo> copy(new OxAACRepackInfo);
+    copy->ShallowCopy(*this);
+    m_zstrGainChangeInfo = OxArchive::CompressFragment(copy);
+    // Other holders of the array keep theirs.
+    m_pGainChangeInfo.reset();
+    m_bCompressed = true;
 }
 
 OxFrameSizeInfoPtr OxAACRepackInfo::GetFramesSizeInfo()
@@ -214,6 +224,15 @@ OxAACFrameRepacker* OxAACRepackInfo::GetAACFrameRepacker()
 
 OxAACGainChangeInfo* OxAACRepackInfo::GetAACGainChangeInfo()
 {
+    if (m_bCompressed) {
+        OX_ASSERT(!m_zstrGainChangeInfo.empty());
+        OxRepackInfoPtr rebuilt = OxArchive::DecompressFragment(m_zstrGainChangeInfo, *this);
+        auto* pAACRepackInfo = dynamic_cast<OxAACRepackInfo*>(rebuilt.get());
+        OX_ASSERT(pAACRepackInfo != nullptr);
+        m_pGainChangeInfo = pAACRepackInfo->m_pGainChangeInfo;
+        std::string().swap(m_zstrGainChangeInfo);
+        m_bCompressed = false;
+    }
     return m_pGainChangeInfo.get();
 }
 

@@ -4,7 +4,9 @@
 // with one 5-byte change record per frame. AAC frames need no bit-reservoir
 // repacking: a fragment has no pre-frames and its frames keep their sizes.
 // A silent fragment has a silent frame table of its own and every record
-// carries the make-silent flag.
+// carries the make-silent flag. While the fragment lies idle its records can
+// be kept compressed (the edit-list archive of the fragment through zlib);
+// every access to them unpacks them first.
 #pragma once
 
 #include "OxAACGainChangeInfo.h"
@@ -12,6 +14,8 @@
 #include "OxRepackInfo.h"
 
 #include <boost/shared_array.hpp>
+
+#include <string>
 
 class OxAACFrameRepacker;
 class OxAACFrameSizeInfo;
@@ -45,7 +49,8 @@ public:
     virtual boost::shared_ptr<OxAACRepackInfo> AACClone();
     virtual OxAACFrameSizeInfo* GetAACFramesSizeInfo();
     virtual OxAACFrameRepacker* GetAACFrameRepacker();
-    // Record 0 of the change records; NULL when there are none.
+    // Record 0 of the change records, unpacked first when compressed; NULL
+    // when there are none.
     virtual OxAACGainChangeInfo* GetAACGainChangeInfo();
     // Deep copy of the records; the histogram is not copied.
     virtual OxAACRepackInfo& operator=(const OxAACRepackInfo& other);
@@ -63,4 +68,6 @@ private:
     OxAACGainChangeInfo* RecordOf(qint64 nFrame);
 
     boost::shared_array<OxAACGainChangeInfo> m_pGainChangeInfo;
+    bool m_bCompressed = false;
+    std::string m_zstrGainChangeInfo;
 };

@@ -1,5 +1,6 @@
 #include "OxMP3RepackInfo.h"
 
+#include "OxArchive.h"
 #include "OxAssert.h"
 #include "OxMP3FrameRepacker.h"
 #include "OxMP3FrameSizeInfo.h"
@@ -99,7 +100,10 @@ void OxMP3RepackInfo::CopyFrom(const OxMP3RepackInfo& other, bool shareRecords)
     m_numFrames = other.m_numFrames;
     m_totalFrames = other.m_totalFrames;
     m_pFrameRepacker = other.m_pFrameRepacker;
-    if (shareRecords || !other.m_pGainChangeInfo) {
+    m_bCompressed = other.m_bCompressed;
+    m_zstrGainChangeInfo = other.m_zstrGainChangeInfo;
+    OX_ASSERT(!m_bCompressed || !m_zstrGainChangeInfo.empty());
+    if (shareRecords || m_bCompressed || !other.m_pGainChangeInfo) {
         m_pGainChangeInfo = other.m_pGainChangeInfo;
         return;
     }
@@ -202,8 +206,14 @@ void OxMP3RepackInfo::SetMakeSilent(qint64 nFrame, bool silent)
 
 void OxMP3RepackInfo::CompressGainChangeInfo()
 {
-    // The records stay plain: their compressed form travels through the
-    // edit-list archive, which does not exist yet.
+    if (m_bCompressed || !m_pGainChangeInfo)
+        return;
+    boost::shared_ptr<OxMP3RepackInfo> copy(new OxMP3RepackInfo);
+    copy->ShallowCopy(*this);
+    m_zstrGainChangeInfo = OxArchive::CompressFragment(copy);
+    // Other holders of the array keep theirs.
+    m_pGainChangeInfo.reset();
+    m_bCompressed = true;
 }
 
 OxFrameSizeInfoPtr OxMP3RepackInfo::GetFramesSizeInfo()
@@ -289,6 +299,15 @@ OxMP3FrameRepacker* OxMP3RepackInfo::GetMP3FrameRepacker()
 
 OxMP3GainChangeInfo* OxMP3RepackInfo::GetMP3GainChangeInfo()
 {
+    if (m_bCompressed) {
+        OX_ASSERT(!m_zstrGainChangeInfo.empty());
+        OxRepackInfoPtr rebuilt = OxArchive::DecompressFragment(m_zstrGainChangeInfo, *this);
+        auto* pMP3RepackInfo = dynamic_cast<OxMP3RepackInfo*>(rebuilt.get());
+        OX_ASSERT(pMP3RepackInfo != nullptr);
+        m_pGainChangeInfo = pMP3RepackInfo->m_pGainChangeInfo;
+        std::string().swap(m_zstrGainChangeInfo);
+        m_bCompressed = false;
+    }
     return m_pGainChangeInfo.get();
 }
 

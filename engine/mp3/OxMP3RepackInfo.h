@@ -6,6 +6,10 @@
 // pre-frames): the edited stream parses them to refill the bit reservoir and
 // never outputs them. Record index i is pre-frame i for i below the pre-frame
 // count, then the fragment's own frames, then one all-zero end record.
+// While the fragment lies idle its records can be kept compressed (the
+// edit-list archive of the fragment through zlib); every access to them
+// unpacks them first. Only gain changes and make-silent flags survive that:
+// the output fields come back as a new fragment over the range has them.
 // The static spare-byte functions are the arithmetic of one frame that the
 // output sizing, the iterator and the repacker share.
 #pragma once
@@ -16,6 +20,8 @@
 
 #include <boost/shared_array.hpp>
 
+#include <string>
+
 class OxMP3FrameRepacker;
 class OxMP3FrameSizeInfo;
 class OxMP3FramesItem;
@@ -23,7 +29,7 @@ class OxMP3FramesItem;
 class OxMP3RepackInfo : public OxRepackInfo
 {
 public:
-    static const qint64 kMaxPreFrames = 10;
+    static constexpr qint64 kMaxPreFrames = 10;
 
     // An empty fragment: no frame table, no records.
     OxMP3RepackInfo();
@@ -53,7 +59,8 @@ public:
     virtual OxMP3GainFrameInfo* GetMP3GainFrameInfo();
     virtual OxMP3FrameSizeInfo* GetMP3FramesSizeInfo();
     virtual OxMP3FrameRepacker* GetMP3FrameRepacker();
-    // Record 0 of the change records; NULL when there are none.
+    // Record 0 of the change records, unpacked first when compressed; NULL
+    // when there are none.
     virtual OxMP3GainChangeInfo* GetMP3GainChangeInfo();
     // Deep copy of the records; the histogram is not copied.
     virtual OxMP3RepackInfo& operator=(const OxMP3RepackInfo& other);
@@ -75,4 +82,6 @@ private:
     OxMP3GainChangeInfo* RecordOf(qint64 nFrame);
 
     boost::shared_array<OxMP3GainChangeInfo> m_pGainChangeInfo;
+    bool m_bCompressed = false;
+    std::string m_zstrGainChangeInfo;
 };

@@ -1,0 +1,36 @@
+#include "OxDesktopArchiveHost.h"
+
+#include "OxMessageBox.h"
+
+#include <QApplication>
+
+void OxDesktopArchiveHost::SetWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void OxDesktopArchiveHost::RestoreCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+OxArchiveHost::Answer OxDesktopArchiveHost::AskRelativeSearch(QWidget* parent, const QString& nativePath)
+{
+    const QString text =
+        QApplication::translate("OxArchive", "file fragment  %1 not found!\nDo you wish to search using a relative path?")
+            .arg(nativePath);
+    const int button = OxMessageBox::warning(parent, g_applicationName, text,
+                                             QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No,
+                                             QMessageBox::YesToAll);
+    if (button == QMessageBox::Yes)
+        return Yes;
+    if (button == QMessageBox::YesToAll)
+        return YesToAll;
+    return No;
+}
+
+OxRepackInfoPtr OxDesktopArchiveHost::FindAudioFileFragment(QUndoStack*, const QString&, qint64, qint64)
+{
+    // No undo command holds edit lists yet.
+    return OxRepackInfoPtr();
+}
