@@ -13,6 +13,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -178,6 +179,25 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
     return taken;
 }
 
+namespace {
+
+// mpg123 reads a frame a few bytes at a time; through a large stdio buffer
+// that is one system call per megabyte instead of several per frame.
+mpg123_ssize_t readIndexInput(void* handle, void* buffer, size_t size)
+{
+    FILE* file = static_cast<FILE*>(handle);
+    const size_t n = std::fread(buffer, 1, size, file);
+    return n == 0 && std::ferror(file) ? -1 : static_cast<mpg123_ssize_t>(n);
+}
+
+off_t seekIndexInput(void* handle, off_t offset, int whence)
+{
+    FILE* file = static_cast<FILE*>(handle);
+    return fseeko(file, offset, whence) == 0 ? ftello(file) : -1;
+}
+
+} // namespace
+
 int32_t* find_all_offsets(const QString& path)
 {
     int err = MPG123_OK;
@@ -190,7 +210,11 @@ int32_t* find_all_offsets(const QString& path)
     mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
 
     int32_t* result = nullptr;
-    if (mpg123_open(mh, path.toUtf8().constData()) == MPG123_OK) {
+    FILE* file = std::fopen(path.toUtf8().constData(), "rb");
+    if (file)
+        std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+    if (file && mpg123_replace_reader_handle(mh, readIndexInput, seekIndexInput, nullptr) == MPG123_OK
+        && mpg123_open_handle(mh, file) == MPG123_OK) {
         const int first = mpg123_framebyframe_next(mh);
         if (first == MPG123_OK || first == MPG123_NEW_FORMAT) {
             mpg123_id3v1* v1 = nullptr;
@@ -210,6 +234,8 @@ int32_t* find_all_offsets(const QString& path)
         }
         mpg123_close(mh);
     }
+    if (file)
+        std::fclose(file);
     mpg123_delete(mh);
     return result;
 }

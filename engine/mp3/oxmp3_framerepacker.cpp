@@ -192,11 +192,44 @@ int32_t oxmp3_scan_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, co
 
 namespace {
 
-// One side-information field, written or only fed into the CRC word.
-void put(out3Bits* pStream, uint32_t value, int32_t n, uint32_t* crc)
+// Side-information fields go either into the CRC word (no writer) or, a
+// byte at a time, into the writer: side information starts and ends on a
+// byte boundary, so it is gathered here instead of field by field.
+class SideInfoSink
 {
-    putbits_crc(value, pStream, n, crc, pStream ? 0 : 1);
-}
+public:
+    SideInfoSink(out3Bits* pStream, uint32_t* crc)
+        : m_pStream(pStream)
+        , m_crc(crc)
+    {
+        OX_ASSERT(!pStream || (pStream->writtenBits & 7) == 0);
+    }
+    ~SideInfoSink() { OX_ASSERT(m_bits == 0); }
+
+    void put(uint32_t value, int32_t n)
+    {
+        value &= (1u << n) - 1;
+        if (!m_pStream) {
+            if (m_crc)
+                calculate_crc(value, static_cast<uint32_t>(n), m_crc);
+            return;
+        }
+        m_acc = (m_acc << n) | value;
+        m_bits += n;
+        uint8_t* out = m_pStream->pBuffer + m_pStream->startOffset + (m_pStream->writtenBits >> 3);
+        while (m_bits >= 8) {
+            m_bits -= 8;
+            *out++ = static_cast<uint8_t>(m_acc >> m_bits);
+            m_pStream->writtenBits += 8;
+        }
+    }
+
+private:
+    out3Bits* m_pStream;
+    uint32_t* m_crc;
+    uint64_t m_acc = 0;
+    int32_t m_bits = 0;
+};
 
 uint32_t outputGain(const granuleInfo& gr, const OxMP3FramesItem* item, int32_t ch)
 {
@@ -206,30 +239,30 @@ uint32_t outputGain(const granuleInfo& gr, const OxMP3FramesItem* item, int32_t 
     return static_cast<uint32_t>(std::min(255, std::max(0, gain)));
 }
 
-void putGranule(out3Bits* pStream, const granuleInfo& gr, uint32_t gain, bool mpeg1, uint32_t* crc)
+void putGranule(SideInfoSink& sink, const granuleInfo& gr, uint32_t gain, bool mpeg1)
 {
-    put(pStream, static_cast<uint32_t>(gr.part2_3_length), 12, crc);
-    put(pStream, static_cast<uint32_t>(gr.big_values), 9, crc);
-    put(pStream, gain, 8, crc);
-    put(pStream, static_cast<uint32_t>(gr.scalefac_compress), mpeg1 ? 4 : 9, crc);
-    put(pStream, static_cast<uint32_t>(gr.window_switching_flag), 1, crc);
+    sink.put(static_cast<uint32_t>(gr.part2_3_length), 12);
+    sink.put(static_cast<uint32_t>(gr.big_values), 9);
+    sink.put(gain, 8);
+    sink.put(static_cast<uint32_t>(gr.scalefac_compress), mpeg1 ? 4 : 9);
+    sink.put(static_cast<uint32_t>(gr.window_switching_flag), 1);
     if (gr.window_switching_flag) {
-        put(pStream, static_cast<uint32_t>(gr.block_type), 2, crc);
-        put(pStream, static_cast<uint32_t>(gr.mixed_block_flag), 1, crc);
-        put(pStream, static_cast<uint32_t>(gr.table_select[0]), 5, crc);
-        put(pStream, static_cast<uint32_t>(gr.table_select[1]), 5, crc);
+        sink.put(static_cast<uint32_t>(gr.block_type), 2);
+        sink.put(static_cast<uint32_t>(gr.mixed_block_flag), 1);
+        sink.put(static_cast<uint32_t>(gr.table_select[0]), 5);
+        sink.put(static_cast<uint32_t>(gr.table_select[1]), 5);
         for (int32_t w = 0; w < 3; ++w)
-            put(pStream, static_cast<uint32_t>(gr.subblock_gain[w]), 3, crc);
+            sink.put(static_cast<uint32_t>(gr.subblock_gain[w]), 3);
     } else {
         for (int32_t r = 0; r < 3; ++r)
-            put(pStream, static_cast<uint32_t>(gr.table_select[r]), 5, crc);
-        put(pStream, static_cast<uint32_t>(gr.region0_count), 4, crc);
-        put(pStream, static_cast<uint32_t>(gr.region1_count), 3, crc);
+            sink.put(static_cast<uint32_t>(gr.table_select[r]), 5);
+        sink.put(static_cast<uint32_t>(gr.region0_count), 4);
+        sink.put(static_cast<uint32_t>(gr.region1_count), 3);
     }
     if (mpeg1)
-        put(pStream, static_cast<uint32_t>(gr.preflag), 1, crc);
-    put(pStream, static_cast<uint32_t>(gr.scalefac_scale), 1, crc);
-    put(pStream, static_cast<uint32_t>(gr.count1table_select), 1, crc);
+        sink.put(static_cast<uint32_t>(gr.preflag), 1);
+    sink.put(static_cast<uint32_t>(gr.scalefac_scale), 1);
+    sink.put(static_cast<uint32_t>(gr.count1table_select), 1);
 }
 
 bool ringEmpty(const tmp3Bits& ring)
@@ -261,17 +294,17 @@ int32_t oxmp3_set_side_info(out3Bits* pStream, const mp3SideInfo* si, const mp3H
     const int32_t channels = channelCount(*info);
     const uint32_t mainDataBegin =
         item && item->m_pGainChangeInfo ? static_cast<uint32_t>(item->m_pGainChangeInfo->newMainDataBegin) : 0;
-    put(pStream, mainDataBegin, mpeg1 ? 9 : 8, crc);
-    put(pStream, static_cast<uint32_t>(si->private_bits), mpeg1 ? (channels == 1 ? 5 : 3) : (channels == 1 ? 1 : 2),
-        crc);
+    SideInfoSink sink(pStream, crc);
+    sink.put(mainDataBegin, mpeg1 ? 9 : 8);
+    sink.put(static_cast<uint32_t>(si->private_bits), mpeg1 ? (channels == 1 ? 5 : 3) : (channels == 1 ? 1 : 2));
     if (mpeg1) {
         for (int32_t ch = 0; ch < channels; ++ch)
             for (int32_t band = 0; band < 4; ++band)
-                put(pStream, static_cast<uint32_t>(si->ch[ch].scfsi[band]), 1, crc);
+                sink.put(static_cast<uint32_t>(si->ch[ch].scfsi[band]), 1);
     }
     for (int32_t gr = 0; gr < granuleCount(*info); ++gr)
         for (int32_t ch = 0; ch < channels; ++ch)
-            putGranule(pStream, si->ch[ch].gran[gr], outputGain(si->ch[ch].gran[gr], item, ch), mpeg1, crc);
+            putGranule(sink, si->ch[ch].gran[gr], outputGain(si->ch[ch].gran[gr], item, ch), mpeg1);
     return 0;
 }
 
