@@ -16,7 +16,6 @@ OxMP3AudioListFileIO::OxMP3AudioListFileIO()
     , m_inputBuffer(kInputSize)
 {
     m_writer.pBuffer = m_outputBuffer.data();
-    m_bWriterValid = true;
     m_input.pInputBuffer = m_inputBuffer.data();
     m_input.inputBufferMaxLength = kInputSize;
     m_pRepacker->StartL(&m_input, false, false, true);
@@ -221,9 +220,7 @@ qint64 OxMP3AudioListFileIO::readData(char* data, qint64 maxSize)
 void OxMP3AudioListFileIO::close()
 {
     m_bEndOfList = true;
-    m_bWriterValid = false;
     m_writer.writtenBits = 0;
-    m_writer.startOffset = 0;
     m_pIterator.reset();
     m_pPrevIterator.reset();
     QIODevice::close();
@@ -231,9 +228,8 @@ void OxMP3AudioListFileIO::close()
 
 int OxMP3AudioListFileIO::oxfeof()
 {
-    if (!m_bEndOfList)
-        return 0;
-    return (!m_bWriterValid || m_writer.startOffset == 0) ? 1 : 0;
+    // Every delivery empties the writer, so nothing waits once the list ended.
+    return m_bEndOfList ? 1 : 0;
 }
 
 qint64 OxMP3AudioListFileIO::GetLastDecodedFrames()

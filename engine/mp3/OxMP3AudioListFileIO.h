@@ -54,7 +54,6 @@ private:
 
     std::vector<unsigned char> m_outputBuffer;
     out3Bits m_writer = {};
-    bool m_bWriterValid = false;
     std::unique_ptr<OxMP3_Repacker> m_pRepacker;
     tPVMP3RepackerExternal m_input;
     std::vector<unsigned char> m_inputBuffer;

@@ -32,25 +32,16 @@ void OxMP3FrameListIterator::SetThisNextRepackInfoPtr()
         FillGeneratedRecords();
 
     OxMP3GainChangeInfo* changes = m_pRepackInfo->GetMP3GainChangeInfo();
-    m_pFirstGainFrameInfo = m_bSilent ? &m_generated[0] : frames + FirstGainFrame();
+    m_pFirstGainFrameInfo = m_bSilent ? &m_generated : frames + FirstGainFrame();
     m_pFirstGainChangeInfo = changes + (m_bWithPreFrames ? 0 : m_pRepackInfo->m_preFrames);
-    if (m_pNextRepackInfo) {
-        OxMP3GainFrameInfo* nextFrames = m_pNextRepackInfo->GetMP3GainFrameInfo();
-        if (!nextFrames)
-            FillGeneratedRecords();
-        m_pNextFirstGainFrameInfo = nextFrames ? nextFrames + m_pNextRepackInfo->m_startFrame : &m_generated[1];
-        m_pNextFirstGainChangeInfo = m_pNextRepackInfo->GetMP3GainChangeInfo() + m_pNextRepackInfo->m_preFrames;
-    } else {
-        m_pNextFirstGainFrameInfo = m_bSilent ? &m_generated[1]
-                                              : frames + m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames;
-        m_pNextFirstGainChangeInfo = changes + m_pRepackInfo->m_totalFrames;
-    }
+    m_pNextFirstGainChangeInfo = m_pNextRepackInfo
+        ? m_pNextRepackInfo->GetMP3GainChangeInfo() + m_pNextRepackInfo->m_preFrames
+        : changes + m_pRepackInfo->m_totalFrames;
 
     OX_ASSERT(m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames
               <= m_pRepackInfo->GetFrameRepacker()->GetTotalFileFrames());
     Current.m_pGainFrameInfo = nullptr;
     Current.m_pGainChangeInfo = nullptr;
-    Current.m_pNextGainFrameInfo = nullptr;
     Current.m_pNextGainChangeInfo = nullptr;
     m_listFrameNum = FirstGainFrame() + m_listIndex - m_iteraforFrameCount;
     const qint64 firstGainFrame = FirstGainFrame();
@@ -63,13 +54,9 @@ void OxMP3FrameListIterator::FillGeneratedRecords()
     if (m_bGeneratedFilled)
         return;
     // Silent frames are coded at bitrate_index 1 with an empty slot of that size.
-    OxMP3RepackInfo* silent = m_bSilent ? m_pRepackInfo : m_pNextRepackInfo;
-    const OxMP3GainChangeInfo* record = silent->GetMP3GainChangeInfo();
-    for (OxMP3GainFrameInfo& g : m_generated) {
-        g = OxMP3GainFrameInfo();
-        g.flags = static_cast<uint16_t>(1 << OxMP3GainFrameInfo::BitrateShift);
-        g.slotSize = record->newMainDataSize;
-    }
+    m_generated = OxMP3GainFrameInfo();
+    m_generated.flags = static_cast<uint16_t>(1 << OxMP3GainFrameInfo::BitrateShift);
+    m_generated.slotSize = m_pRepackInfo->GetMP3GainChangeInfo()->newMainDataSize;
     m_bGeneratedFilled = true;
 }
 
@@ -81,8 +68,7 @@ void OxMP3FrameListIterator::FillCurrent()
     const qint64 e = s + m_pRepackInfo->m_numFrames;
     Current.m_bSilent = m_bSilent;
     Current.m_frameNumberBase = s;
-    Current.m_spareBytes = Current.m_ownSpareBytes = Current.m_nextSpareBytes = 0;
-    Current.m_outputSpareBytes = Current.m_outputOwnSpareBytes = Current.m_outputNextSpareBytes = 0;
+    Current.m_outputSpareBytes = 0;
     Current.m_bPreFrame = c < s;
     Current.m_bFirstParsed = p > 0 ? c == s - p : c == s;
     Current.m_bFirstPreFrame = p > 0 && c == s - p;
@@ -94,13 +80,8 @@ void OxMP3FrameListIterator::FillCurrent()
 void OxMP3FrameListIterator::SetNextPointers()
 {
     const qint64 e = m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames;
-    if (m_listFrameNum + 1 < e) {
-        Current.m_pNextGainChangeInfo = Current.m_pGainChangeInfo + 1;
-        Current.m_pNextGainFrameInfo = m_bSilent ? &m_generated[1] : Current.m_pGainFrameInfo + 1;
-    } else {
-        Current.m_pNextGainChangeInfo = m_pNextFirstGainChangeInfo;
-        Current.m_pNextGainFrameInfo = m_pNextFirstGainFrameInfo;
-    }
+    Current.m_pNextGainChangeInfo =
+        m_listFrameNum + 1 < e ? Current.m_pGainChangeInfo + 1 : m_pNextFirstGainChangeInfo;
 }
 
 bool OxMP3FrameListIterator::MoveNext()
@@ -146,7 +127,6 @@ bool OxMP3FrameListIterator::MoveNext()
         ++Current.m_pGainChangeInfo;
     }
     SetNextPointers();
-    OxMP3RepackInfo::CalcSpareBytes(Current);
     return true;
 }
 
@@ -181,7 +161,7 @@ bool OxMP3FrameListIterator::MovePreviousOrFirst()
         const qint64 lastRepackFrame = m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames - 1;
         OX_ASSERT(m_listFrameNum == lastRepackFrame);
         OX_ASSERT(Current.m_pGainChangeInfo == nullptr);
-        Current.m_pGainFrameInfo = m_bSilent ? &m_generated[0]
+        Current.m_pGainFrameInfo = m_bSilent ? &m_generated
                                              : m_pRepackInfo->GetMP3GainFrameInfo() + lastRepackFrame;
         Current.m_pGainChangeInfo = m_pRepackInfo->GetMP3GainChangeInfo() + m_pRepackInfo->m_totalFrames - 1;
         Current.m_pFramesSizeInfo = m_pRepackInfo->GetMP3FramesSizeInfo();
@@ -191,7 +171,6 @@ bool OxMP3FrameListIterator::MovePreviousOrFirst()
         --Current.m_pGainChangeInfo;
     }
     SetNextPointers();
-    OxMP3RepackInfo::CalcSpareBytes(Current);
     return true;
 }
 

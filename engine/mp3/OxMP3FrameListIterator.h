@@ -52,11 +52,10 @@ private:
     OxMP3RepackInfo* m_pRepackInfo = nullptr;
     OxMP3RepackInfo* m_pNextRepackInfo = nullptr;
     OxMP3GainFrameInfo* m_pFirstGainFrameInfo = nullptr;
-    OxMP3GainFrameInfo* m_pNextFirstGainFrameInfo = nullptr;
     OxMP3GainChangeInfo* m_pFirstGainChangeInfo = nullptr;
     OxMP3GainChangeInfo* m_pNextFirstGainChangeInfo = nullptr;
     bool m_bSilent = false;
-    OxMP3GainFrameInfo m_generated[2] = {};
+    OxMP3GainFrameInfo m_generated = {};
     bool m_bGeneratedFilled = false;
     qint64 m_listFrameNum = 0;
     qint64 m_listIndex = 0;

@@ -17,12 +17,7 @@ public:
     int getActualFrameDataLen() const;
 
     qint64 m_frameNumberBase = -1;      // the fragment's start frame; -1 in the scan
-    int32_t m_spareBytes = 0;           // source frame: bytes no main data fills
-    int32_t m_ownSpareBytes = 0;        // source frame: its own share of its slot
-    int32_t m_nextSpareBytes = 0;       // source frame: the next frame's reservoir share
-    int32_t m_outputSpareBytes = 0;     // output frame: A
-    int32_t m_outputOwnSpareBytes = 0;  // output frame: B
-    int32_t m_outputNextSpareBytes = 0; // output frame: C, next main_data_begin
+    int32_t m_outputSpareBytes = 0;     // output: stuffing between its data and the next frame's
     bool m_bFirstParsed = false;        // first frame parsed for the fragment
     bool m_bPreFrame = false;           // parsed only to refill the reservoir
     bool m_bFirstPreFrame = false;      // the repacker re-aligns its ring here
@@ -31,7 +26,6 @@ public:
     bool m_bLastFrame = false;
     OxMP3GainFrameInfo* m_pGainFrameInfo = nullptr;
     OxMP3GainChangeInfo* m_pGainChangeInfo = nullptr;
-    OxMP3GainFrameInfo* m_pNextGainFrameInfo = nullptr;
     OxMP3GainChangeInfo* m_pNextGainChangeInfo = nullptr;
     OxMP3FrameSizeInfo* m_pFramesSizeInfo = nullptr;
     bool m_bSilent = false;             // generated silence of a silent fragment

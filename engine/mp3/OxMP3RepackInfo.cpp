@@ -311,28 +311,8 @@ OxMP3GainChangeInfo* OxMP3RepackInfo::GetMP3GainChangeInfo()
     return m_pGainChangeInfo.get();
 }
 
-void OxMP3RepackInfo::CalcSpareBytes(OxMP3FramesItem& item)
-{
-    const OxMP3GainFrameInfo& s = *item.m_pGainFrameInfo;
-    const OxMP3GainFrameInfo& s1 = *item.m_pNextGainFrameInfo;
-    const int32_t l = item.getActualFrameDataLen();
-    int32_t spare = s.mainDataBegin + s.slotSize - l - s1.mainDataBegin;
-    if (spare < 0)
-        spare = 0;
-    int32_t own = s.slotSize - (spare + s1.mainDataBegin);
-    int32_t next = s1.mainDataBegin;
-    if (own < 0) {
-        next = own + s1.mainDataBegin;
-        own = 0;
-    }
-    item.m_spareBytes = spare;
-    item.m_ownSpareBytes = own;
-    item.m_nextSpareBytes = next;
-}
-
 void OxMP3RepackInfo::CalcNewSpareBytes(OxMP3FramesItem& item, bool check)
 {
-    CalcSpareBytes(item);
     OxMP3GainChangeInfo& r = *item.m_pGainChangeInfo;
     const OxMP3GainChangeInfo& n = *item.m_pNextGainChangeInfo;
     const int32_t l = item.getActualFrameDataLen();
@@ -342,14 +322,9 @@ void OxMP3RepackInfo::CalcNewSpareBytes(OxMP3FramesItem& item, bool check)
 
     // The output spare bytes are the gap between the end of this frame's
     // main data and the start of the next frame's: the repacker fills it
-    // with stuffing, wherever in the reservoir it lies. The own share is the
-    // part of this frame's data left for its own slot (negative when all of
-    // it lies in earlier slots), the next share what the next frame takes
-    // from this slot.
+    // with stuffing, wherever in the reservoir it lies.
     const int32_t spare = r.newMainDataBegin + capacity - n.newMainDataBegin - l;
     item.m_outputSpareBytes = spare;
-    item.m_outputOwnSpareBytes = capacity - (spare + n.newMainDataBegin);
-    item.m_outputNextSpareBytes = n.newMainDataBegin;
     // A sized list never leaves data overlapping.
     if (check)
         OX_ASSERT(spare >= 0);

@@ -67,7 +67,6 @@ public:
     // Copy that shares the change records.
     virtual void ShallowCopy(const OxMP3RepackInfo& other);
 
-    static void CalcSpareBytes(OxMP3FramesItem& item);
     static void CalcNewSpareBytes(OxMP3FramesItem& item, bool check);
     static void MakeSilent(OxMP3FramesItem& item);
     static void SetSilentLargeFrame(OxMP3FramesItem& item);
