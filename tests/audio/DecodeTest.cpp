@@ -1,0 +1,146 @@
+// Decoding edit lists to PCM, judged by ffmpeg decoding the same frames.
+#include "AudioTestTools.h"
+
+#include "OxAudioFile.h"
+#include "OxFileTypeFactory.h"
+#include "OxFrameSizeInfo.h"
+#include "OxRepackInfo.h"
+#include "OxRepackInfoPtrList.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DecodeCase
+{
+    const char* fixture;
+};
+
+class DecodeEqualsFfmpeg : public ::testing::TestWithParam<DecodeCase>
+{
+};
+
+TEST_P(DecodeEqualsFfmpeg, WholeSource)
+{
+    QTemporaryDir folder;
+    const QString source = audioFixture(GetParam().fixture);
+    OxRepackInfoPtrListPtr list = openList(source);
+    ASSERT_TRUE(list);
+    const OxFrameSizeInfoPtr format = list->GetFirstFramesSizeInfo();
+    const qint64 frames = list->GetTotalFrames();
+
+    const QString wav = folder.path() + "/out.wav";
+    ASSERT_EQ(convertToWav(list, wav).toStdString(), "");
+    const std::vector<qint16> ours = wavSamples(wav);
+    int channels = 0;
+    const std::vector<qint16> reference = ffmpegDecode(ffmpegReferenceCopy(source, folder.path()), &channels);
+
+    EXPECT_EQ(qint64(ours.size()), frames * format->GetSamplesPerFrame() * format->GetChannels());
+    EXPECT_EQ(ours.size(), reference.size());
+    EXPECT_LE(maxDifference(ours, reference), 1);
+
+    const ProbedStream probed = probeAudio(wav);
+    EXPECT_EQ(probed.codec, "pcm_s16le");
+    EXPECT_EQ(probed.sampleRate, format->GetSampleRate());
+    EXPECT_EQ(probed.channels, format->GetChannels());
+    EXPECT_EQ(probed.samples, frames * format->GetSamplesPerFrame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, DecodeEqualsFfmpeg,
+                         ::testing::Values(DecodeCase{"mp3/cbr128_joint.mp3"}, DecodeCase{"mp3/vbr_stereo.mp3"},
+                                           DecodeCase{"mp3/reservoir.mp3"}, DecodeCase{"mp3/crc_joint.mp3"},
+                                           DecodeCase{"mp3/crc_mpeg2_mono.mp3"}, DecodeCase{"mp3/mpeg25_8k.mp3"},
+                                           DecodeCase{"aac/lc_stereo_44100_128.aac"},
+                                           DecodeCase{"aac/lc_stereo_44100_64.m4a"},
+                                           DecodeCase{"audio/lc_mono_32000_48.m4a"}));
+
+} // namespace
+
+namespace {
+
+// An edited list: a cut (which joins two ranges), gain steps and silenced
+// frames.
+void editList(OxRepackInfoPtrListPtr list)
+{
+    list->Delete(40, 30);
+    OxRepackInfoPtr last = list->GetStdList()->back();
+    for (qint64 i = 0; i < 20; ++i)
+        last->SetGainChange(i, 3);
+    for (qint64 i = 20; i < 26; ++i)
+        last->SetMakeSilent(i, true);
+}
+
+class EditedDecode : public ::testing::TestWithParam<DecodeCase>
+{
+};
+
+TEST_P(EditedDecode, DecodesLikeTheExport)
+{
+    QTemporaryDir folder;
+    const QString source = audioFixture(GetParam().fixture);
+    OxRepackInfoPtrListPtr list = openList(source);
+    ASSERT_TRUE(list);
+    editList(list);
+    const QString exported = folder.path() + "/edit" + source.mid(source.lastIndexOf('.'));
+    ASSERT_EQ(OxWriteHeaderAndFrames_Factory(list, exported).toStdString(), "");
+
+    const QString wav = folder.path() + "/edit.wav";
+    ASSERT_EQ(convertToWav(list, wav).toStdString(), "");
+    const std::vector<qint16> ours = wavSamples(wav);
+    const std::vector<qint16> reference = ffmpegDecode(ffmpegReferenceCopy(exported, folder.path()));
+    const OxFrameSizeInfoPtr format = list->GetFirstFramesSizeInfo();
+    EXPECT_EQ(qint64(ours.size()), list->GetTotalFrames() * format->GetSamplesPerFrame() * format->GetChannels());
+    EXPECT_EQ(ours.size(), reference.size());
+    EXPECT_LE(maxDifference(ours, reference), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, EditedDecode,
+                         ::testing::Values(DecodeCase{"mp3/vbr_joint.mp3"}, DecodeCase{"aac/lc_stereo_44100_64.m4a"}));
+
+// A source damaged after it was opened either decodes to its full length
+// (damaged frames come out as silence or noise) or fails with a text; it
+// never ends early as a success.
+TEST(DamagedSource, FullLengthOrError)
+{
+    QTemporaryDir folder;
+    struct Damage
+    {
+        const char* name;
+        bool truncate;
+    };
+    for (const Damage damage : {Damage{"overwritten", false}, Damage{"truncated", true}}) {
+        SCOPED_TRACE(damage.name);
+        const QString copy = folder.path() + "/" + damage.name + ".mp3";
+        ASSERT_TRUE(QFile::copy(audioFixture("mp3/cbr128_joint.mp3"), copy));
+        OxRepackInfoPtrListPtr list = openList(copy);
+        ASSERT_TRUE(list);
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        if (damage.truncate) {
+            ASSERT_TRUE(file.resize(file.size() / 2));
+        } else {
+            // Garbage over the middle frames, headers included.
+            file.seek(file.size() / 3);
+            QByteArray junk(file.size() / 3, '\0');
+            for (int i = 0; i < junk.size(); ++i)
+                junk[i] = char((i * 7919) >> 3);
+            file.write(junk);
+        }
+        file.close();
+
+        const QString wav = folder.path() + "/" + damage.name + ".wav";
+        const QString error = convertToWav(list, wav);
+        const OxFrameSizeInfoPtr format = list->GetFirstFramesSizeInfo();
+        if (!error.isEmpty()) {
+            EXPECT_EQ(error.toStdString(), "Failed to read the source audio frames.");
+            EXPECT_FALSE(QFile::exists(wav));
+        } else {
+            EXPECT_EQ(qint64(wavSamples(wav).size()),
+                      list->GetTotalFrames() * format->GetSamplesPerFrame() * format->GetChannels());
+        }
+    }
+}
+
+} // namespace
