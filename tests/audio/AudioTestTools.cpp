@@ -52,6 +52,14 @@ OxRepackInfoPtrListPtr openList(const QString& path, OxAudioFilePtr* file)
     return list;
 }
 
+namespace {
+// ffmpeg's probe takes an ADTS stream of a few frames for MPEG-TS.
+QStringList demuxerFor(const QString& path)
+{
+    return path.endsWith(".aac", Qt::CaseInsensitive) ? QStringList{"-f", "aac"} : QStringList();
+}
+} // namespace
+
 QString ffmpegReferenceCopy(const QString& source, const QString& folder)
 {
     const bool mp3 = source.endsWith(".mp3", Qt::CaseInsensitive);
@@ -66,8 +74,9 @@ QString ffmpegReferenceCopy(const QString& source, const QString& folder)
 
 std::vector<qint16> ffmpegDecode(const QString& path, int* channels)
 {
-    const QByteArray pcm =
-        runTool("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-c:a", "pcm_s16le", "-"});
+    const QByteArray pcm = runTool("ffmpeg", QStringList{"-nostdin", "-v", "error"} + demuxerFor(path)
+                                                 + QStringList{"-i", path, "-map", "0:a:0", "-f", "s16le", "-c:a",
+                                                               "pcm_s16le", "-"});
     if (channels)
         *channels = probeAudio(path).channels;
     std::vector<qint16> samples(size_t(pcm.size()) / 2);
@@ -78,9 +87,11 @@ std::vector<qint16> ffmpegDecode(const QString& path, int* channels)
 ProbedStream probeAudio(const QString& path)
 {
     ProbedStream stream;
-    const QString text = QString::fromUtf8(runTool(
-        "ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                    "stream=codec_name,sample_rate,channels,duration_ts", "-of", "default=noprint_wrappers=1", path}));
+    const QString text = QString::fromUtf8(
+        runTool("ffprobe", QStringList{"-v", "error"} + demuxerFor(path)
+                               + QStringList{"-select_streams", "a:0", "-show_entries",
+                                             "stream=codec_name,sample_rate,channels,duration_ts", "-of",
+                                             "default=noprint_wrappers=1", path}));
     for (const QString& line : text.split('\n')) {
         const QString key = line.section('=', 0, 0);
         const QString value = line.section('=', 1);
