@@ -60,11 +60,12 @@ INSTANTIATE_TEST_SUITE_P(Sources, DecodeEqualsFfmpeg,
 
 namespace {
 
-// An edited list: a cut (which joins two ranges), gain steps and silenced
-// frames.
-void editList(OxRepackInfoPtrListPtr list)
+// An edited list: a cut, a second range of the source joined in, gain steps
+// and silenced frames.
+void editList(OxRepackInfoPtrListPtr list, OxAudioFilePtr file)
 {
     list->Delete(40, 30);
+    list->Insert(10, file->GetAudioFragment(150, 25, OxFragmentNormal));
     OxRepackInfoPtr last = list->GetStdList()->back();
     for (qint64 i = 0; i < 20; ++i)
         last->SetGainChange(i, 3);
@@ -80,10 +81,12 @@ TEST_P(EditedDecode, DecodesLikeTheExport)
 {
     QTemporaryDir folder;
     const QString source = audioFixture(GetParam().fixture);
-    OxRepackInfoPtrListPtr list = openList(source);
+    OxAudioFilePtr file;
+    OxRepackInfoPtrListPtr list = openList(source, &file);
     ASSERT_TRUE(list);
-    editList(list);
+    editList(list, file);
     const QString exported = folder.path() + "/edit" + source.mid(source.lastIndexOf('.'));
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
     ASSERT_EQ(OxWriteHeaderAndFrames_Factory(list, exported).toStdString(), "");
 
     const QString wav = folder.path() + "/edit.wav";
