@@ -67,6 +67,12 @@ struct EncodeCase
     int rate;
 };
 
+std::string caseName(const ::testing::TestParamInfo<EncodeCase>& info)
+{
+    const EncodeCase& c = info.param;
+    return std::to_string(c.frames) + "_frames_" + (c.channels == 1 ? "mono_" : "stereo_") + std::to_string(c.rate);
+}
+
 class AacEncode : public ::testing::TestWithParam<EncodeCase>
 {
 };
@@ -110,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, AacEncode,
                                            EncodeCase{5 * 48000 + 7, 1, 48000}, EncodeCase{5 * 32000 + 7, 2, 32000},
                                            EncodeCase{5 * 22050 + 7, 1, 22050}, EncodeCase{5 * 16000 + 7, 2, 16000},
                                            EncodeCase{5 * 11025 + 7, 1, 11025}, EncodeCase{5 * 8000 + 7, 2, 8000},
-                                           EncodeCase{5 * 8000 + 7, 1, 8000}));
+                                           EncodeCase{5 * 8000 + 7, 1, 8000}),
+                         caseName);
 
 TEST(AacEncoder, BitRatesAsListed)
 {

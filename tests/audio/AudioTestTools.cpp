@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,15 @@
 QString audioFixture(const QString& relative)
 {
     return QString(FRAMELACE_FIXTURES) + "/" + relative;
+}
+
+std::string testName(const char* fixture)
+{
+    std::string name(fixture);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
 }
 
 QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode)

@@ -9,9 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 QString audioFixture(const QString& relative);
+// A fixture's path as a test name: letters, digits and underscores.
+std::string testName(const char* fixture);
 
 // Runs a program; its standard output. exitCode receives its exit status.
 QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr);

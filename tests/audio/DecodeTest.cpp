@@ -18,6 +18,11 @@ struct DecodeCase
     const char* fixture;
 };
 
+std::string caseName(const ::testing::TestParamInfo<DecodeCase>& info)
+{
+    return testName(info.param.fixture);
+}
+
 class DecodeEqualsFfmpeg : public ::testing::TestWithParam<DecodeCase>
 {
 };
@@ -54,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, DecodeEqualsFfmpeg,
                                            DecodeCase{"mp3/crc_mpeg2_mono.mp3"}, DecodeCase{"mp3/mpeg25_8k.mp3"},
                                            DecodeCase{"aac/lc_stereo_44100_128.aac"},
                                            DecodeCase{"aac/lc_stereo_44100_64.m4a"},
-                                           DecodeCase{"audio/lc_mono_32000_48.m4a"}));
+                                           DecodeCase{"audio/lc_mono_32000_48.m4a"}),
+                         caseName);
 
 } // namespace
 
@@ -100,7 +106,8 @@ TEST_P(EditedDecode, DecodesLikeTheExport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, EditedDecode,
-                         ::testing::Values(DecodeCase{"mp3/vbr_joint.mp3"}, DecodeCase{"aac/lc_stereo_44100_64.m4a"}));
+                         ::testing::Values(DecodeCase{"mp3/vbr_joint.mp3"}, DecodeCase{"aac/lc_stereo_44100_64.m4a"}),
+                         caseName);
 
 // A source damaged after it was opened either decodes to its full length
 // (damaged frames come out as silence or noise) or fails with a text; it

@@ -139,6 +139,11 @@ struct RangeCase
     qint64 count;
 };
 
+std::string caseName(const ::testing::TestParamInfo<RangeCase>& info)
+{
+    return testName(info.param.fixture);
+}
+
 class NeutralPlayback : public ::testing::TestWithParam<RangeCase>
 {
 };
@@ -200,7 +205,8 @@ TEST_P(NeutralPlayback, RecordingMatchesTheReferenceAndPositionsFollow)
 
 INSTANTIATE_TEST_SUITE_P(Sources, NeutralPlayback,
                          ::testing::Values(RangeCase{"mp3/cbr128_joint.mp3", 20, 90},
-                                           RangeCase{"aac/lc_stereo_44100_64.m4a", 30, 150}));
+                                           RangeCase{"aac/lc_stereo_44100_64.m4a", 30, 150}),
+                         caseName);
 
 TEST(Playback, HalfVolumeIsThirtyDecibelsDown)
 {
