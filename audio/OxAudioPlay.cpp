@@ -19,7 +19,7 @@ OxAudioPlay::OxAudioPlay(OxRepackInfoPtrListPtr list)
         m_samplesPerFrame = m_pFormat->GetSamplesPerFrame();
         m_notifyInterval = m_samplesPerFrame * 1000.0 / m_pFormat->GetSampleRate();
     }
-    connect(&m_positionTimer, &QTimer::timeout, this, &OxAudioPlay::CheckPlayPosition);
+    connect(&m_positionTimer, &QTimer::timeout, this, &OxAudioPlay::PollPlayback);
 }
 
 OxAudioPlay::~OxAudioPlay()
@@ -192,10 +192,35 @@ void OxAudioPlay::stateChanged(QAudio::State state)
         return;
     CheckPlayPosition();
     if (!m_pGenerator || m_pGenerator->DataEnded())
-        emit PlayFinished();
+        Finish();
+}
+
+void OxAudioPlay::PollPlayback()
+{
+    CheckPlayPosition();
+    if (!m_pGenerator || !m_pGenerator->DataEnded())
+        return;
+    // Data that failed ends at once. Data shorter than what a device buffers
+    // before it starts never makes it idle: such playback ends once the data
+    // has long had time to play.
+    const qint64 graceUs = 2000000;
+    if (!m_pGenerator->errorText().isEmpty() || m_pOutput->elapsedUSecs() > m_pOutput->processedUSecs() + graceUs)
+        Finish();
+}
+
+void OxAudioPlay::Finish()
+{
+    if (m_bFinished)
+        return;
+    m_bFinished = true;
+    m_positionTimer.stop();
+    // A range that could not be decoded ends playback with its reason.
+    if (m_pGenerator && m_errorText.isEmpty())
+        m_errorText = m_pGenerator->errorText();
+    emit PlayFinished();
 }
 
 void OxAudioPlay::finishedPlaying()
 {
-    emit PlayFinished();
+    Finish();
 }

@@ -71,8 +71,14 @@ private slots:
     void notified();
     void stateChanged(QAudio::State state);
     void finishedPlaying();
+    // The timer's tick: the position, and the end when the device will not
+    // report it (see the .cpp).
+    void PollPlayback();
 
 private:
+    // Reports the end once, with the reason the data ended early if any.
+    void Finish();
+
     OxRepackInfoPtrListPtr m_pList;
     OxFrameSizeInfoPtr m_pFormat;
     int m_samplesPerFrame = 0;
@@ -88,4 +94,5 @@ private:
     short m_volLeft = 0;
     short m_volRight = 0;
     QString m_errorText;
+    bool m_bFinished = false;
 };

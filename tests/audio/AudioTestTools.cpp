@@ -70,6 +70,22 @@ QStringList demuxerFor(const QString& path)
 }
 } // namespace
 
+OxRepackInfoPtrListPtr undecodableList()
+{
+    OxMPEG4AudioConfig config{};
+    config.object_type = 6;
+    config.sampling_index = 4;
+    config.sample_rate = 44100;
+    config.chan_config = 2;
+    config.channels = 2;
+    config.frame_length = 1024;
+    OxAudioFilePtr silence = OxSetTotalSilentFrames_Factory(OxFrameSizeInfo_Factory(16, 44100, 2, config), 100);
+    OxRepackInfoPtr fragment = silence->GetSilentFragment(100);
+    OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(fragment);
+    list->Append(fragment);
+    return list;
+}
+
 QString ffmpegReferenceCopy(const QString& source, const QString& folder)
 {
     const bool mp3 = source.endsWith(".mp3", Qt::CaseInsensitive);

@@ -23,6 +23,9 @@ QByteArray runTool(const QString& program, const QStringList& arguments, int* ex
 // when it does not open.
 OxRepackInfoPtrListPtr openList(const QString& path, OxAudioFilePtr* file = nullptr);
 
+// An AAC list of silent frames whose object type (scalable) no decoder takes.
+OxRepackInfoPtrListPtr undecodableList();
+
 // The same frames as a stream ffmpeg decodes without gapless trimming: MP3
 // without its Info frame, AAC as ADTS.
 QString ffmpegReferenceCopy(const QString& source, const QString& folder);

@@ -153,4 +153,14 @@ TEST(DamagedSource, FullLengthOrError)
     }
 }
 
+// A decoder that cannot be set up fails the conversion with its reason.
+TEST(DecoderSetUp, FailureIsTheConversionsError)
+{
+    QTemporaryDir folder;
+    const QString wav = folder.path() + "/als.wav";
+    EXPECT_EQ(convertToWav(undecodableList(), wav).toStdString(),
+              "AudioConverterNew: Audio Converter returned kAudioConverterErr_FormatNotSupported!");
+    EXPECT_FALSE(QFile::exists(wav));
+}
+
 } // namespace

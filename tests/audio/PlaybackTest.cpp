@@ -388,4 +388,39 @@ TEST(Playback, StartFailureShowsTheBox)
     EXPECT_EQ(answerer.shown[0].parent, nullptr);
 }
 
+TEST(Playback, UndecodableRangeEndsWithItsReason)
+{
+    ASSERT_TRUE(soundServerRunning());
+    OxAudioPlay player(undecodableList());
+    ASSERT_TRUE(player.InitPlayList(0, -1));
+    PlaySession session;
+    session.run(player, nullptr);
+    EXPECT_TRUE(session.finished);
+    EXPECT_TRUE(session.reports.empty() || session.reports.back().position == 100.0);
+    EXPECT_EQ(player.errorText().toStdString(),
+              "AudioConverterNew: Audio Converter returned kAudioConverterErr_FormatNotSupported!");
+}
+
+// Ranges shorter than what the device buffers before it starts never make it
+// report idle; they end when everything has played.
+TEST(Playback, ShortRangesEnd)
+{
+    ASSERT_TRUE(soundServerRunning());
+    OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));
+    ASSERT_TRUE(list);
+    for (qint64 count : {1, 12}) {
+        SCOPED_TRACE(count);
+        OxAudioPlay player(list);
+        ASSERT_TRUE(player.InitPlayList(10, count));
+        PlaySession session;
+        QElapsedTimer clock;
+        clock.start();
+        session.run(player, nullptr);
+        EXPECT_TRUE(session.finished);
+        EXPECT_LT(clock.elapsed(), 10000);
+        ASSERT_FALSE(session.reports.empty());
+        EXPECT_EQ(session.reports.back().position, double(10 + count));
+    }
+}
+
 } // namespace
