@@ -1,6 +1,7 @@
 #include "OxMessageBox.h"
 
 const QString g_applicationName = QStringLiteral("Framelace");
+const QString g_optionsDialogName = QStringLiteral("Preferences");
 
 QPointer<QWidget> OxMessageBox::s_mainWindow;
 

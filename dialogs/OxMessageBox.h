@@ -13,6 +13,8 @@
 
 // The application's name, the title of the short-form boxes.
 extern const QString g_applicationName;
+// The preferences dialog's name, as texts refer to it.
+extern const QString g_optionsDialogName;
 
 class OxMessageBox : public QMessageBox
 {
