@@ -47,6 +47,8 @@ int ExecAndAnswer(QDialog& dialog, std::function<void(QDialog&)> answer)
 
 QPoint FindLink(QLabel* label)
 {
+    if (!QTest::qWaitForWindowExposed(label->window()))
+        return QPoint(-1, -1);
     for (int y = 1; y < label->height(); y += 3) {
         for (int x = 1; x < label->width(); x += 2) {
             QTest::mouseMove(label, QPoint(x, y));

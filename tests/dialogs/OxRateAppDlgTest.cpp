@@ -43,6 +43,13 @@ QString Shown(const QWidget& dialog, const char* name)
     return document.toPlainText();
 }
 
+// Resizes a shown dialog and waits until the window system has done so.
+bool ResizeTo(QWidget& dialog, QSize size)
+{
+    dialog.resize(size);
+    return QTest::qWaitFor([&] { return dialog.size() == size; });
+}
+
 template <typename T>
 T* Child(const QWidget& dialog, const char* name)
 {
@@ -77,6 +84,7 @@ TEST_F(OxRateAppDlgTest, SquareShowsTheTopButtonOnePixelWiderTheLeftOne)
 {
     OxRateAppDlg dialog(true, nullptr);
     dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     auto* top = Child<QPushButton>(dialog, "pushButtonTop");
     auto* left = Child<QPushButton>(dialog, "pushButtonLeft");
     auto* box = Child<QCheckBox>(dialog, "checkBoxDontShowAgain");
@@ -94,9 +102,7 @@ TEST_F(OxRateAppDlgTest, SquareShowsTheTopButtonOnePixelWiderTheLeftOne)
         {{700, 600}, false, "rate logo to the left to jump", "&Do not show this dialog again"},
     };
     for (const Case& c : cases) {
-        dialog.resize(c.size);
-        QApplication::processEvents();
-        ASSERT_EQ(dialog.size(), c.size);
+        ASSERT_TRUE(ResizeTo(dialog, c.size)) << c.size.width();
         EXPECT_EQ(top->isVisible(), c.topShown) << c.size.width();
         EXPECT_EQ(left->isVisible(), !c.topShown) << c.size.width();
         EXPECT_TRUE(Shown(dialog, "labelRateApp").contains(c.where)) << c.size.width();
@@ -151,8 +157,8 @@ TEST_F(OxRateAppDlgTest, KeysFollowTheDialogsEvents)
 
         auto* dialog = new OxRateAppDlg(c.automatic, nullptr);
         dialog->show();
-        dialog->resize(c.size);
-        QApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(ResizeTo(*dialog, c.size));
         c.act(*dialog);
         EXPECT_EQ(settings.value(kShowKey), c.showWhileOpen);
         EXPECT_EQ(settings.value(kLastShowKey).toInt(), 2);
