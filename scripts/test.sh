@@ -6,5 +6,21 @@ bash scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"
+
+# A private runtime folder and X server for the tests that need a real
+# display (window shapes, screenshots, opening web pages); stopped on exit.
+RUNTIME_DIR=$(mktemp -d)
+chmod 700 "$RUNTIME_DIR"
+export XDG_RUNTIME_DIR="$RUNTIME_DIR"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$RUNTIME_DIR/display" 2>"$RUNTIME_DIR/xvfb.log" &
+XVFB_PID=$!
+trap 'kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; rm -rf "$RUNTIME_DIR"' EXIT
+for _ in $(seq 100); do
+  [ -s "$RUNTIME_DIR/display" ] && break
+  sleep 0.1
+done
+[ -s "$RUNTIME_DIR/display" ] || { cat "$RUNTIME_DIR/xvfb.log"; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$RUNTIME_DIR/display")"
+
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"

@@ -2,24 +2,50 @@
 
 #include "OxFileTypeFactory.h"
 
-#include <QCoreApplication>
-#include <QDialog>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
+#include <QtTest>
 
 void DialogTest::SetUp()
 {
-    ASSERT_TRUE(m_settingsDir.isValid());
-    QCoreApplication::setOrganizationName(QStringLiteral("Ox Software Ltd"));
-    QCoreApplication::setApplicationName(QStringLiteral("Framelace"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    QSettings().clear();
+    QFile::remove(qEnvironmentVariable("FRAMELACE_OPENED_URLS"));
 }
 
-int ExecDriven(QDialog& dialog, const std::function<void()>& steps)
+QStringList OpenedUrls(int count)
+{
+    QStringList urls;
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QApplication::processEvents();
+        QFile record(qEnvironmentVariable("FRAMELACE_OPENED_URLS"));
+        if (record.open(QIODevice::ReadOnly | QIODevice::Text))
+            urls = QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts);
+        if (urls.size() >= count)
+            break;
+        QThread::msleep(20);
+    } while (timer.elapsed() < 5000);
+    return urls;
+}
+
+int ExecAndAnswer(QDialog& dialog, std::function<void(QDialog&)> answer)
 {
     QPointer<QDialog> open(&dialog);
-    QTimer::singleShot(0, &dialog, steps);
+    QTimer::singleShot(0, &dialog, [&dialog, answer] {
+        if (QApplication::activeModalWidget() == &dialog)
+            answer(dialog);
+        else {
+            ADD_FAILURE() << "the dialog is not the active modal widget";
+            dialog.done(-1);
+        }
+    });
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [open] {
@@ -29,6 +55,29 @@ int ExecDriven(QDialog& dialog, const std::function<void()>& steps)
     });
     watchdog.start(10000);
     return dialog.exec();
+}
+
+QPoint FindLink(QLabel* label)
+{
+    if (!QTest::qWaitForWindowExposed(label->window()))
+        return QPoint(-1, -1);
+    for (int y = 1; y < label->height(); y += 3) {
+        for (int x = 1; x < label->width(); x += 2) {
+            QTest::mouseMove(label, QPoint(x, y));
+            if (label->cursor().shape() == Qt::PointingHandCursor)
+                return QPoint(x, y);
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+bool ClickLink(QLabel* label)
+{
+    const QPoint link = FindLink(label);
+    if (link.x() < 0)
+        return false;
+    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, link);
+    return true;
 }
 
 OxFrameSizeInfoPtr Mp3Format()

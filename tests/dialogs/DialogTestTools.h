@@ -1,32 +1,42 @@
-// What the dialog tests share: settings of their own per test, and running
-// a dialog modally while a test acts on it as a user would.
+// Tools of the dialog tests: a fixture with empty settings, the addresses the
+// xdg-open stub was asked to open, running a modal dialog while a test acts on
+// it as a user would, and stream formats to size silence with.
 #pragma once
 
 #include "OxEngineTypes.h"
 
-#include <QTemporaryDir>
+#include <QDialog>
+#include <QPoint>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <functional>
 
-class QDialog;
+class QLabel;
 
-// A test whose default QSettings live in a fresh folder of its own, under
-// the program's organisation and application names.
 class DialogTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
-
-    QTemporaryDir m_settingsDir;
 };
 
-// Runs dialog.exec() and, once the dialog is up, the steps; returns what
-// exec() returned. A dialog still open 10 s later fails the test and is
-// rejected. A dialog that deletes itself on close is gone on return.
-int ExecDriven(QDialog& dialog, const std::function<void()>& steps);
+// Waits up to five seconds until the stub has recorded `count` addresses and
+// returns those recorded by then.
+QStringList OpenedUrls(int count);
 
-// Stream formats to size silence with: 44100 Hz MPEG-1 Layer III (1152
-// samples a frame) and 48000 Hz AAC LC (1024 samples a frame).
+// A point of the first link in a shown label, found as a user finds it: by
+// moving the pointer over the label until it turns into a pointing hand.
+// (-1, -1) when there is none.
+QPoint FindLink(QLabel* label);
+// Clicks the first link of a shown label; false when it has none.
+bool ClickLink(QLabel* label);
+
+// Runs `dialog` modally; `answer` acts on it once it shows. Returns exec()'s
+// result. A dialog still open 10 s later fails the test and is rejected; a
+// dialog that deletes itself on close is gone on return.
+int ExecAndAnswer(QDialog& dialog, std::function<void(QDialog&)> answer);
+
+// 44100 Hz MPEG-1 Layer III (1152 samples a frame) and 48000 Hz AAC LC (1024
+// samples a frame).
 OxFrameSizeInfoPtr Mp3Format();
 OxFrameSizeInfoPtr AacFormat();

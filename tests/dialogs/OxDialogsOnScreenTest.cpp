@@ -1,4 +1,4 @@
-// The dialogs on a real X server (the test runs under xvfb-run): the FAQ
+// The dialogs on a real X server: the FAQ
 // link opens the user's browser through xdg-open, and each dialog leaves a
 // screenshot in screenshots/ beside the test for a person to look at.
 #include "DialogTestTools.h"
@@ -10,7 +10,6 @@
 #include "OxSaveProjWarnDlg.h"
 
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,27 +24,13 @@ using DialogsOnScreenTest = DialogTest;
 
 TEST_F(DialogsOnScreenTest, FaqLinkOpensInTheBrowser)
 {
-    // A stand-in for xdg-open, first in PATH, that records its arguments.
-    QTemporaryDir bin;
-    const QString record = bin.filePath("opened");
-    QFile stub(bin.filePath("xdg-open"));
-    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-    stub.write(QString("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(record).toUtf8());
-    stub.close();
-    stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
-    qputenv("PATH", bin.path().toUtf8() + ":" + qgetenv("PATH"));
-
     OxMacMusicWarning dialog(nullptr);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     auto* link = dialog.findChild<QLabel*>("label_2");
     QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
 
-    QFile opened(record);
-    for (int i = 0; i < 100 && !opened.exists(); ++i)
-        QTest::qWait(50);
-    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(opened.readAll()), FRAMELACE_WEB_ORIGIN "/faq.html#mac_sandbox\n");
+    EXPECT_EQ(OpenedUrls(1), QStringList{FRAMELACE_WEB_ORIGIN "/faq.html#mac_sandbox"});
 }
 
 TEST_F(DialogsOnScreenTest, Screenshots)

@@ -51,7 +51,7 @@ Outcome RunDialog(OxFrameSizeInfoPtr format, const std::function<void(QDialog*)>
             run.openWhenReported = dialog && dialog->isVisible();
         },
         Qt::DirectConnection);
-    run.result = ExecDriven(*dialog, [&] { steps(dialog); });
+    run.result = ExecAndAnswer(*dialog, [&](QDialog&) { steps(dialog); });
     EXPECT_TRUE(dialog.isNull());
     return run;
 }

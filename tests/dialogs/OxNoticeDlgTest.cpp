@@ -247,7 +247,7 @@ TEST_F(NoticeDlgTest, TickedBoxIsHonouredHoweverTheNoticeCloses)
                     local.reset(dialog.data());
                 else
                     dialog->setAttribute(Qt::WA_DeleteOnClose);
-                const int result = ExecDriven(*dialog, [&] {
+                const int result = ExecAndAnswer(*dialog, [&](QDialog&) {
                     if (tick)
                         QTest::mouseClick(dialog->findChild<QCheckBox*>("checkBoxDontShowAgain"), Qt::LeftButton);
                     Close(dialog, notice, close.how);
@@ -293,7 +293,7 @@ TEST_F(NoticeDlgTest, HeAacWarningLoadsOnlyOnOk)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
         OxHeAacWarningDlg dialog(nullptr);
-        EXPECT_EQ(ExecDriven(dialog, [&] { c.act(&dialog); }), c.result);
+        EXPECT_EQ(ExecAndAnswer(dialog, [&](QDialog&) { c.act(&dialog); }), c.result);
         EXPECT_TRUE(QSettings().allKeys().isEmpty());
     }
 }

@@ -1,8 +1,6 @@
-// The QApplication every GUI test runs in, made ready before the first test;
-// with FRAMELACE_AAC_LIBRARY defined also the AAC helper library.
-#ifdef FRAMELACE_AAC_LIBRARY
+// The QApplication every document test runs in and the AAC helper library,
+// both made ready before the first test.
 #include "OxLibavLoad.h"
-#endif
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -18,11 +16,9 @@ public:
         static char name[] = "framelace-document-test";
         static char* argv[] = {name, nullptr};
         m_app.reset(new QApplication(argc, argv));
-#ifdef FRAMELACE_AAC_LIBRARY
         if (!gp_OxLibavLoad)
             gp_OxLibavLoad = new OxLibavLoad(FRAMELACE_AAC_LIBRARY);
         ASSERT_TRUE(gp_OxLibavLoad->IsAvailable());
-#endif
     }
     void TearDown() override { m_app.reset(); }
 
