@@ -344,7 +344,8 @@ QColor OxQmlController::darkModeColor(QColor color) const
 {
     if (!m_bIsDarkMode)
         return color;
-    return QColor::fromHslF(color.hslHueF(), color.hslSaturationF(), 1.0 - color.lightnessF(), 1.0);
+    return QColor::fromHslF(color.hslHueF(), color.hslSaturationF(), 1.0 - color.lightnessF(), 1.0)
+        .convertTo(color.spec());
 }
 
 void OxQmlController::setScreenDevicePixelRatio(double ratio)

@@ -5,6 +5,7 @@
 #include "OxLibavLoad.h"
 #include "OxPlayThread.h"
 #include "OxQmlController.h"
+#include "OxRepackInfoPtrList.h"
 #include "OxQmlModel.h"
 #include "OxStartup.h"
 
@@ -24,6 +25,8 @@ public:
     {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && m_runtime.isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         OxStartup::Prepare();
         static int argc = 1;
         static char name[] = "framelace-controller-test";
@@ -35,6 +38,7 @@ public:
     void TearDown() override { m_app.reset(); }
 
 private:
+    QTemporaryDir m_runtime;
     std::unique_ptr<QApplication> m_app;
 };
 
@@ -42,6 +46,16 @@ const ::testing::Environment* const s_environment =
     ::testing::AddGlobalTestEnvironment(new HarnessEnvironment);
 
 } // namespace
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QVariant& value, std::ostream* out)
+{
+    *out << value.typeName() << ' ' << value.toString().toStdString();
+}
 
 void HarnessTest::SetUp()
 {
@@ -92,6 +106,17 @@ void HarnessTest::InstallDocument(OxRepackInfoPtrListPtr list, const QString& pr
     model->SetAudioFragmentList(view);
     model->setProjectFile(projectFile);
     controller->RaiseCalcViews();
+}
+
+OxRepackInfoPtrListPtr HarnessTest::SilentList(qint64 frames)
+{
+    OxMPEG4AudioConfig unused{};
+    // MPEG-1 (0), 44.1 kHz (0), joint stereo (1).
+    OxFrameSizeInfoPtr format = OxFrameSizeInfo_Factory(0, 0, 1, unused);
+    OxRepackInfoPtr fragment = OxSetTotalSilentFrames_Factory(format, frames)->GetSilentFragment(frames);
+    OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(fragment);
+    list->Append(fragment);
+    return list;
 }
 
 QString HarnessTest::SettingsFile() const

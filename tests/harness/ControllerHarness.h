@@ -58,6 +58,10 @@ class OxQmlController;
 class OxQmlModel;
 class QWidget;
 
+// Readable Qt values in the tests' failure messages.
+void PrintTo(const QString& text, std::ostream* out);
+void PrintTo(const QVariant& value, std::ostream* out);
+
 class HarnessTest : public ::testing::Test
 {
 protected:
@@ -73,6 +77,10 @@ protected:
     // Installs a document in the order the file flows use: the edit list,
     // the project file (empty for plain audio), then RaiseCalcViews.
     void InstallDocument(OxRepackInfoPtrListPtr list, const QString& projectFile = QString());
+
+    // A list of generated silence in MP3's 44.1 kHz stereo format, for
+    // tests that need frames but no particular audio.
+    static OxRepackInfoPtrListPtr SilentList(qint64 frames);
 
     // The file default-constructed QSettings use in this test.
     QString SettingsFile() const;
