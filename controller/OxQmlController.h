@@ -623,8 +623,11 @@ private:
     qint64 TotalFrames() const;
     // The checks after every position change.
     void RunPositionChecks();
-    // A selection end as stored: truncated, -1 below 0, the total past it.
-    qint64 ClampSelectionFrame(double frame) const;
+    // Stores a selection end truncated and inside the document; false when
+    // it did not change.
+    bool StoreSelectionFrame(qint64& end, double frame);
+    // Applies a change of the vertical range, clamped, and repaints.
+    void ChangeLevelRange(void (*change)(bool, double&, double&), bool direction);
     // Clears the suspended-project keys.
     static void clearSuspendedProject(QSettings& settings);
 

@@ -8,33 +8,32 @@
 
 #include <cmath>
 
-qint64 OxQmlController::ClampSelectionFrame(double frame) const
+bool OxQmlController::StoreSelectionFrame(qint64& end, double frame)
 {
     // Ends come from outside too (project files), and an edit of a range
-    // outside the document would end the program.
-    const qint64 f = qint64(std::trunc(frame));
-    if (f < 0)
-        return -1;
-    return std::min(f, TotalFrames());
+    // outside the document would end the program: -1 below 0, the total
+    // past it.
+    qint64 f = qint64(std::trunc(frame));
+    f = f < 0 ? -1 : std::min(f, TotalFrames());
+    if (f == end)
+        return false;
+    end = f;
+    return true;
 }
 
 void OxQmlController::setSelectionStart(double frame)
 {
-    const qint64 f = ClampSelectionFrame(frame);
-    if (f == m_nSelectionStart)
+    if (!StoreSelectionFrame(m_nSelectionStart, frame))
         return;
-    m_nSelectionStart = f;
-    emit selectionStartChanged(double(f));
+    emit selectionStartChanged(double(m_nSelectionStart));
     CheckSelectionChanged();
 }
 
 void OxQmlController::setSelectionEnd(double frame)
 {
-    const qint64 f = ClampSelectionFrame(frame);
-    if (f == m_nSelectionEnd)
+    if (!StoreSelectionFrame(m_nSelectionEnd, frame))
         return;
-    m_nSelectionEnd = f;
-    emit selectionEndChanged(int(f));
+    emit selectionEndChanged(int(m_nSelectionEnd));
     CheckSelectionChanged();
 }
 

@@ -233,22 +233,23 @@ void OxQmlController::setCeilingAndFloor(double ceiling, double floor)
     setFloor(floor);
 }
 
-void OxQmlController::verticalZoomInOut(bool isZoomIn)
+void OxQmlController::ChangeLevelRange(void (*change)(bool, double&, double&), bool direction)
 {
     double c = m_ceiling;
     double f = m_floor;
-    OxLevelRange::Zoom(isZoomIn, c, f);
+    change(direction, c, f);
     setCeilingAndFloor(c, f);
     emit updateWidget();
 }
 
+void OxQmlController::verticalZoomInOut(bool isZoomIn)
+{
+    ChangeLevelRange(&OxLevelRange::Zoom, isZoomIn);
+}
+
 void OxQmlController::verticalShiftUpDown(bool isShiftUp)
 {
-    double c = m_ceiling;
-    double f = m_floor;
-    OxLevelRange::Shift(isShiftUp, c, f);
-    setCeilingAndFloor(c, f);
-    emit updateWidget();
+    ChangeLevelRange(&OxLevelRange::Shift, isShiftUp);
 }
 
 void OxQmlController::CalcInitialFramesViewPos()

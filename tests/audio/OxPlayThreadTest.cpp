@@ -24,15 +24,22 @@ protected:
     OxRepackInfoPtrListPtr list = SilentList(1000);
 };
 
-TEST_F(OxPlayThreadTest, WithoutAPlayerFactoryAPlayEndsAtOnce)
+// No player (the program's default) or one that cannot set up its output:
+// the thread ends at once without a position report.
+TEST_F(OxPlayThreadTest, APlayWithoutAWorkingPlayerEndsAtOnce)
 {
-    OxPlayThread thread(list, 0, 1000, 1.0, 0, 0);
-    int reports = 0;
-    QObject::connect(&thread, &OxPlayThread::PlayFrameQueued, [&] { ++reports; });
-    thread.start();
-    EXPECT_TRUE(thread.wait(1000));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(reports, 0);
+    for (bool installed : {false, true}) {
+        if (installed)
+            TestPlayer::Install({1, 1, true, 0});
+        OxPlayThread thread(list, 0, 1000, 1.0, 0, 0);
+        int reports = 0;
+        QObject::connect(&thread, &OxPlayThread::PlayFrameQueued, [&] { ++reports; });
+        thread.start();
+        EXPECT_TRUE(thread.wait(1000)) << installed;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reports, 0) << installed;
+    }
+    EXPECT_EQ(TestPlayer::Log().made, 1);
 }
 
 TEST_F(OxPlayThreadTest, PlaysTheRangeReportingPositionsOnTheUiThread)
@@ -93,19 +100,6 @@ TEST_F(OxPlayThreadTest, RequestsReachThePlayerOnlyWhileItExists)
     // After the end: dropped again.
     thread.VolumeChanged(0.75);
     EXPECT_EQ(TestPlayer::Log().volume, 0.25);
-}
-
-TEST_F(OxPlayThreadTest, APlayThatCannotBeSetUpEndsWithoutReports)
-{
-    TestPlayer::Install({1, 1, true, 0});
-    OxPlayThread thread(list, 0, 100, 1.0, 0, 0);
-    int reports = 0;
-    QObject::connect(&thread, &OxPlayThread::PlayFrameQueued, [&] { ++reports; });
-    thread.start();
-    EXPECT_TRUE(thread.wait(1000));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(reports, 0);
-    EXPECT_EQ(TestPlayer::Log().made, 1);
 }
 
 // A stop at any moment ends the thread promptly: before the player exists

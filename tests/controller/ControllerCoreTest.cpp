@@ -203,6 +203,15 @@ TEST_F(ControllerCoreTest, ClosingKeepsOrClearsTheHistoryAndTheSuspendedProject)
     // The audio type keeps its last value without an edit list.
     EXPECT_EQ(controller->audioType(), "mp3");
 
+    // The invokable forms: both flags default to clearing the history only.
+    model->m_pUndoStack->push(new QUndoCommand("edit"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(controller, "closeProject", Q_ARG(bool, false)));
+    EXPECT_EQ(model->m_pUndoStack->count(), 2);
+    ASSERT_TRUE(QMetaObject::invokeMethod(controller, "closeProject"));
+    EXPECT_EQ(model->m_pUndoStack->count(), 0);
+    EXPECT_EQ(QSettings().value("Settings/lastOpenProjectPath").toString(), "/x.flxproj");
+
+    model->m_pUndoStack->push(new QUndoCommand("edit"));
     controller->closeProject(true, true);
     EXPECT_EQ(model->m_pUndoStack->count(), 0);
     QSettings settings;

@@ -325,6 +325,12 @@ TEST_F(ControllerOptionsTest, ScreenDensityArithmetic)
     EXPECT_DOUBLE_EQ(OxQmlController::GetScreenPixelDensity(), cases[0].density);
     MakeDocument(false);
     EXPECT_DOUBLE_EQ(controller->screenPixelDensity(), cases[0].density);
+
+    // Measuring again signals the views even when nothing changed.
+    SignalRecorder recorded(controller);
+    controller->recalcScreenPixelDensity();
+    controller->recalcScreenPixelDensity2(QGuiApplication::primaryScreen());
+    EXPECT_EQ(recorded.Names(), (QStringList{"calcViews", "calcViews"}));
 }
 
 TEST_F(ControllerOptionsTest, DensityIndependentSizes)
