@@ -3,18 +3,20 @@
 //
 // How to use it
 // -------------
-// Register the test with framelace_add_test(NAME sources... CONTROLLER) in
-// its folder's CMakeLists.txt (add MEDIA when it opens generated media) and
-// derive the fixtures from one of the two classes below:
+// Register the test in its folder's CMakeLists.txt with
+// framelace_add_test(NAME sources... CONTROLLER), or every *Test.cpp of the
+// folder at once with framelace_add_folder_tests(CONTROLLER); add MEDIA when
+// the tests open generated media (tests/fixtures). Derive the fixtures from
+// one of the two classes below:
 //
 //     class MyTest : public ControllerTest {};
 //     TEST_F(MyTest, Something)
 //     {
 //         OxAudioFilePtr file = openSource(fixturePath("mp3", "cbr128_joint.mp3"));
 //         InstallDocument(listOf(file, {{0, 100}}));
-//         SignalRecorder signals(controller);
+//         SignalRecorder recorded(controller);
 //         controller->setScrollFrame(10);
-//         EXPECT_EQ(signals.Count("scrollFrameChanged"), 1);
+//         EXPECT_EQ(recorded.Count("scrollFrameChanged"), 1);
 //     }
 //
 // What every test gets:
