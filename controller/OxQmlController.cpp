@@ -85,22 +85,24 @@ void OxQmlController::setModel(OxQmlModel* model)
     emit modelChanged(model);
 }
 
+void OxQmlController::StoreStackFlag(bool& flag, bool value, void (OxQmlController::*changed)(bool))
+{
+    if (value == flag)
+        return;
+    flag = value;
+    // Before the signal, so that its receivers find the save state updated.
+    CheckCanSaveDirtyProject();
+    (this->*changed)(value);
+}
+
 void OxQmlController::canUndoSlot(bool canUndo)
 {
-    if (canUndo == m_bCanUndo)
-        return;
-    m_bCanUndo = canUndo;
-    CheckCanSaveDirtyProject();
-    emit canUndoChanged(canUndo);
+    StoreStackFlag(m_bCanUndo, canUndo, &OxQmlController::canUndoChanged);
 }
 
 void OxQmlController::canRedoSlot(bool canRedo)
 {
-    if (canRedo == m_bCanRedo)
-        return;
-    m_bCanRedo = canRedo;
-    CheckCanSaveDirtyProject();
-    emit canRedoChanged(canRedo);
+    StoreStackFlag(m_bCanRedo, canRedo, &OxQmlController::canRedoChanged);
 }
 
 void OxQmlController::cleanChanged(bool)

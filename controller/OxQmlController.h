@@ -613,6 +613,9 @@ signals:
     void recentFilesChanged(QStringList recentFiles);
 
 private:
+    using FolderSignal = void (OxQmlController::*)(QString);
+    using UrlSignal = void (OxQmlController::*)(QUrl);
+
     // Stores value and emits signal with it when it differs from field.
     template <typename T, typename Signal> bool Store(T& field, const T& value, Signal signal);
 
@@ -628,6 +631,13 @@ private:
     bool StoreSelectionFrame(qint64& end, double frame);
     // Applies a change of the vertical range, clamped, and repaints.
     void ChangeLevelRange(void (*change)(bool, double&, double&), bool direction);
+    // A copy of the undo stack's can-undo or can-redo state.
+    void StoreStackFlag(bool& flag, bool value, void (OxQmlController::*changed)(bool));
+    // A folder option, signalled as a path and as a URL.
+    void SetFolder(QString& folder, const QString& path, FolderSignal pathChanged, UrlSignal urlChanged);
+    // The same from a URL, whose signal comes once more with the URL given.
+    void SetFolderUrl(QString& folder, const QUrl& url, FolderSignal pathChanged, UrlSignal urlChanged);
+    static QUrl FolderUrl(const QString& folder);
     // Clears the suspended-project keys.
     static void clearSuspendedProject(QSettings& settings);
 

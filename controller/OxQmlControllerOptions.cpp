@@ -52,42 +52,55 @@ void OxQmlController::setTrackNameFormat(const QString& format)
         emit updateWidget();
 }
 
+void OxQmlController::SetFolder(QString& folder, const QString& path, FolderSignal pathChanged,
+                                UrlSignal urlChanged)
+{
+    if (Store(folder, path, pathChanged))
+        (this->*urlChanged)(QUrl::fromLocalFile(path));
+}
+
+void OxQmlController::SetFolderUrl(QString& folder, const QUrl& url, FolderSignal pathChanged,
+                                   UrlSignal urlChanged)
+{
+    if (url.toLocalFile() == folder)
+        return;
+    SetFolder(folder, url.toLocalFile(), pathChanged, urlChanged);
+    (this->*urlChanged)(url);
+}
+
+QUrl OxQmlController::FolderUrl(const QString& folder)
+{
+    return folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder);
+}
+
 void OxQmlController::setLastOpenPath(const QString& path)
 {
-    if (Store(m_lastOpenPath, path, &OxQmlController::lastOpenPathChanged))
-        emit lastOpenPathUrlChanged(QUrl::fromLocalFile(path));
+    SetFolder(m_lastOpenPath, path, &OxQmlController::lastOpenPathChanged, &OxQmlController::lastOpenPathUrlChanged);
 }
 
 void OxQmlController::setLastSavePath(const QString& path)
 {
-    if (Store(m_lastSavePath, path, &OxQmlController::lastSavePathChanged))
-        emit lastSavePathUrlChanged(QUrl::fromLocalFile(path));
+    SetFolder(m_lastSavePath, path, &OxQmlController::lastSavePathChanged, &OxQmlController::lastSavePathUrlChanged);
 }
 
 QUrl OxQmlController::lastOpenPathUrl() const
 {
-    return m_lastOpenPath.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_lastOpenPath);
+    return FolderUrl(m_lastOpenPath);
 }
 
 void OxQmlController::setLastOpenPathUrl(const QUrl& url)
 {
-    if (url.toLocalFile() == m_lastOpenPath)
-        return;
-    setLastOpenPath(url.toLocalFile());
-    emit lastOpenPathUrlChanged(url);
+    SetFolderUrl(m_lastOpenPath, url, &OxQmlController::lastOpenPathChanged, &OxQmlController::lastOpenPathUrlChanged);
 }
 
 QUrl OxQmlController::lastSavePathUrl() const
 {
-    return m_lastSavePath.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_lastSavePath);
+    return FolderUrl(m_lastSavePath);
 }
 
 void OxQmlController::setLastSavePathUrl(const QUrl& url)
 {
-    if (url.toLocalFile() == m_lastSavePath)
-        return;
-    setLastSavePath(url.toLocalFile());
-    emit lastSavePathUrlChanged(url);
+    SetFolderUrl(m_lastSavePath, url, &OxQmlController::lastSavePathChanged, &OxQmlController::lastSavePathUrlChanged);
 }
 
 void OxQmlController::setLastOpenFilter(const QString& filter)

@@ -64,7 +64,8 @@ TEST_F(ControllerStateTest, SelectionEndsAreStoredInsideTheDocument)
     controller->setSelectionEnd(100000);
     ASSERT_EQ(controller->selectionEnd(), 300);
     OxRepackInfoPtrListPtr list = model->GetAudioFragmentList()->GetRepackInfoPtrList();
-    list->Delete(qint64(controller->selectionStart()), qint64(controller->selectionEnd() - controller->selectionStart()));
+    const qint64 start = qint64(controller->selectionStart());
+    list->Delete(start, qint64(controller->selectionEnd()) - start);
     EXPECT_EQ(list->GetTotalFrames(), 250);
 }
 
