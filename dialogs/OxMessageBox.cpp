@@ -1,8 +1,5 @@
 #include "OxMessageBox.h"
 
-const QString g_applicationName = QStringLiteral("Framelace");
-const QString g_optionsDialogName = QStringLiteral("Preferences");
-
 QPointer<QWidget> OxMessageBox::s_mainWindow;
 
 void OxMessageBox::SetMainWindow(QWidget* window)

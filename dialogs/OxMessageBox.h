@@ -7,14 +7,11 @@
 // are plain QMessageBox objects.
 #pragma once
 
+#include "OxGlobals.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
-
-// The application's name, the title of the short-form boxes.
-extern const QString g_applicationName;
-// The preferences dialog's name, as texts refer to it.
-extern const QString g_optionsDialogName;
 
 class OxMessageBox : public QMessageBox
 {
