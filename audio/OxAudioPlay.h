@@ -12,17 +12,17 @@
 #pragma once
 
 #include "OxEngineTypes.h"
+#include "OxPlayer.h"
 
 #include <QAudio>
 #include <QAudioFormat>
-#include <QObject>
 #include <QString>
 #include <QTimer>
 
 class OxAudioGenerator;
 class OxAudioOutput;
 
-class OxAudioPlay : public QObject
+class OxAudioPlay : public OxPlayer
 {
     Q_OBJECT
 public:
@@ -31,10 +31,10 @@ public:
 
     // Stores the range and sets up device and generator; false when the
     // device cannot take the stream.
-    virtual bool InitPlayList(qint64 startFrame, qint64 numFrames);
+    bool InitPlayList(qint64 startFrame, qint64 numFrames) override;
     // Starts the device pulling from the generator; false (with the critical
     // box shown on the UI thread) when the device reports an error.
-    virtual bool StartPlayList();
+    bool StartPlayList() override;
     // The playback format of the source, then createAudioOutput().
     virtual bool audio_open(OxFrameSizeInfoPtr format);
     // Stops and deletes generator and device; false.
@@ -45,22 +45,18 @@ public:
     // The played frame, or -1 without device and generator.
     virtual double GetPlayPosition();
 
-    QString errorText() const { return m_errorText; }
-    // The rate factor and output channels the negotiation chose.
+    QString errorText() const override { return m_errorText; }
+    // The rate factor and the format the negotiation chose.
     double rateFactor() const { return m_rateFactor; }
     QAudioFormat playbackFormat() const { return m_format; }
 
-signals:
-    void PlayPositionChanged(double nNewPosition, short volLeft, short volRight);
-    void PlayFinished();
-
 public slots:
-    void ScrubPlayAudio(qlonglong startFrame, qlonglong numFrames);
-    void StopAudioOutput();
-    void VolumeChanged(double value);
-    void PitchChanged(double value);
+    void ScrubPlayAudio(qlonglong startFrame, qlonglong numFrames) override;
+    void StopAudioOutput() override;
+    void VolumeChanged(double value) override;
+    void PitchChanged(double value) override;
     // Tempo in percent (0: unchanged).
-    void TempoChanged(double value);
+    void TempoChanged(double value) override;
 
 protected:
     // The default output device's answers; tests stand in for other devices.

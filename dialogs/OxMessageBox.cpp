@@ -1,7 +1,5 @@
 #include "OxMessageBox.h"
 
-const QString g_applicationName = QStringLiteral("Framelace");
-
 QPointer<QWidget> OxMessageBox::s_mainWindow;
 
 void OxMessageBox::SetMainWindow(QWidget* window)

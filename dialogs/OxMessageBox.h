@@ -7,12 +7,11 @@
 // are plain QMessageBox objects.
 #pragma once
 
+#include "OxGlobals.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
-
-// The application's name, the title of the short-form boxes.
-extern const QString g_applicationName;
 
 class OxMessageBox : public QMessageBox
 {

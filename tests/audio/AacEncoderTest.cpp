@@ -1,6 +1,8 @@
 // The AAC encoder, judged by ffmpeg decoding its ADTS output.
 #include "AudioTestTools.h"
 
+#include "ControllerHarness.h"
+
 #include "OxLibavLoad.h"
 #include "audio_lib.h"
 #include "audio_macrlib.h"
@@ -73,7 +75,7 @@ std::string caseName(const ::testing::TestParamInfo<EncodeCase>& info)
     return std::to_string(c.frames) + "_frames_" + (c.channels == 1 ? "mono_" : "stereo_") + std::to_string(c.rate);
 }
 
-class AacEncode : public ::testing::TestWithParam<EncodeCase>
+class AacEncode : public HarnessTest, public ::testing::WithParamInterface<EncodeCase>
 {
 };
 
@@ -119,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(Lengths, AacEncode,
                                            EncodeCase{5 * 8000 + 7, 1, 8000}),
                          caseName);
 
-TEST(AacEncoder, BitRatesAsListed)
+class AacEncoder : public HarnessTest
+{
+};
+
+TEST_F(AacEncoder, BitRatesAsListed)
 {
     EXPECT_EQ(audio_macrlib::ListedBitRate(44100, 2, 100), 128);
     EXPECT_EQ(audio_macrlib::ListedBitRate(44100, 1, 100), 128);
@@ -133,7 +139,7 @@ TEST(AacEncoder, BitRatesAsListed)
     EXPECT_NE(encode(pcm, 2, 44100, 96), encode(pcm, 2, 44100, 128));
 }
 
-TEST(AacEncoder, FormatList)
+TEST_F(AacEncoder, FormatList)
 {
     audio_lib::Ptr encoder = aacEncoder();
     ASSERT_TRUE(encoder);
@@ -158,7 +164,7 @@ TEST(AacEncoder, FormatList)
     EXPECT_EQ(encoder->getSupportedFormat(-1), nullptr);
 }
 
-TEST(AacEncoder, WithoutTheHelperLibraryInitFailsWithAReason)
+TEST_F(AacEncoder, WithoutTheHelperLibraryInitFailsWithAReason)
 {
     OxLibavLoad* loaded = gp_OxLibavLoad;
     gp_OxLibavLoad = nullptr;

@@ -1,6 +1,8 @@
 // Decoding edit lists to PCM, judged by ffmpeg decoding the same frames.
 #include "AudioTestTools.h"
 
+#include "ControllerHarness.h"
+
 #include "OxAudioFile.h"
 #include "OxFileTypeFactory.h"
 #include "OxFrameSizeInfo.h"
@@ -23,7 +25,7 @@ std::string caseName(const ::testing::TestParamInfo<DecodeCase>& info)
     return testName(info.param.fixture);
 }
 
-class DecodeEqualsFfmpeg : public ::testing::TestWithParam<DecodeCase>
+class DecodeEqualsFfmpeg : public HarnessTest, public ::testing::WithParamInterface<DecodeCase>
 {
 };
 
@@ -79,7 +81,7 @@ void editList(OxRepackInfoPtrListPtr list, OxAudioFilePtr file)
         last->SetMakeSilent(i, true);
 }
 
-class EditedDecode : public ::testing::TestWithParam<DecodeCase>
+class EditedDecode : public HarnessTest, public ::testing::WithParamInterface<DecodeCase>
 {
 };
 
@@ -109,10 +111,14 @@ INSTANTIATE_TEST_SUITE_P(Sources, EditedDecode,
                          ::testing::Values(DecodeCase{"mp3/vbr_joint.mp3"}, DecodeCase{"aac/lc_stereo_44100_64.m4a"}),
                          caseName);
 
+class DamagedSource : public HarnessTest
+{
+};
+
 // A source damaged after it was opened either decodes to its full length
 // (damaged frames come out as silence or noise) or fails with a text; it
 // never ends early as a success.
-TEST(DamagedSource, FullLengthOrError)
+TEST_F(DamagedSource, FullLengthOrError)
 {
     QTemporaryDir folder;
     struct Damage
@@ -153,8 +159,12 @@ TEST(DamagedSource, FullLengthOrError)
     }
 }
 
+class DecoderSetUp : public HarnessTest
+{
+};
+
 // A decoder that cannot be set up fails the conversion with its reason.
-TEST(DecoderSetUp, FailureIsTheConversionsError)
+TEST_F(DecoderSetUp, FailureIsTheConversionsError)
 {
     QTemporaryDir folder;
     const QString wav = folder.path() + "/als.wav";

@@ -2,6 +2,8 @@
 // only move bytes, and the codec factory.
 #include "AudioTestTools.h"
 
+#include "ControllerHarness.h"
+
 #include "CAAudioConverter.h"
 #include "audio_lib.h"
 
@@ -126,7 +128,11 @@ std::vector<qint16> decode(const std::vector<qint16>& in, int channels, int rate
     return pullAll(codec, capacity);
 }
 
-TEST(Pipeline, NeutralSettingsPassSamplesUnchanged)
+class Pipeline : public HarnessTest
+{
+};
+
+TEST_F(Pipeline, NeutralSettingsPassSamplesUnchanged)
 {
     // SoundTouch at unity would change a third of these samples by a few LSB.
     const std::vector<qint16> in = noise(44100, 2);
@@ -141,7 +147,7 @@ TEST(Pipeline, NeutralSettingsPassSamplesUnchanged)
     EXPECT_EQ(codec.NumUnprocessedSamples(), 0u);
 }
 
-TEST(Pipeline, EffectsEngageSoundTouchForGood)
+TEST_F(Pipeline, EffectsEngageSoundTouchForGood)
 {
     const std::vector<qint16> in = noise(44100, 2);
     PcmCodec codec(in);
@@ -158,7 +164,7 @@ TEST(Pipeline, EffectsEngageSoundTouchForGood)
               std::vector<qint16>(rest.begin(), rest.begin() + std::min<size_t>(20000, rest.size())));
 }
 
-TEST(Pipeline, ChannelMappingAndGain)
+TEST_F(Pipeline, ChannelMappingAndGain)
 {
     const std::vector<qint16> mono = noise(10000, 1, 2);
     const std::vector<qint16> stereo = noise(10000, 2, 3);
@@ -184,7 +190,7 @@ TEST(Pipeline, ChannelMappingAndGain)
         ASSERT_NEAR(quieter[i], stereo[i] * gain, 1.0) << i;
 }
 
-TEST(Pipeline, PartialFramesWaitForTheirRest)
+TEST_F(Pipeline, PartialFramesWaitForTheirRest)
 {
     // Push decoding with pieces of odd sizes: every byte arrives, in order.
     const std::vector<qint16> in = noise(3000, 2, 4);
@@ -203,7 +209,7 @@ TEST(Pipeline, PartialFramesWaitForTheirRest)
     EXPECT_EQ(out, in);
 }
 
-TEST(Pipeline, PullNeverWritesPastItsCapacity)
+TEST_F(Pipeline, PullNeverWritesPastItsCapacity)
 {
     const std::vector<qint16> in = noise(20000, 2, 5);
     for (int capacity : {4, 6, 1000, 4608, 100000}) {
@@ -214,7 +220,7 @@ TEST(Pipeline, PullNeverWritesPastItsCapacity)
     }
 }
 
-TEST(Pipeline, PeaksAndLevels)
+TEST_F(Pipeline, PeaksAndLevels)
 {
     std::vector<qint16> in(2000, 0);
     in[10] = -32768; // left
@@ -234,7 +240,7 @@ TEST(Pipeline, PeaksAndLevels)
     EXPECT_EQ(std::make_pair(left, right), std::make_pair(short(32767), short(1234)));
 }
 
-TEST(Pipeline, FullScaleAfterSoundTouchIsClippedNotWrapped)
+TEST_F(Pipeline, FullScaleAfterSoundTouchIsClippedNotWrapped)
 {
     // A full-scale square wave rings past full scale once it is pitched.
     std::vector<qint16> in;
@@ -245,7 +251,7 @@ TEST(Pipeline, FullScaleAfterSoundTouchIsClippedNotWrapped)
     EXPECT_EQ(*std::min_element(out.begin(), out.end()), -32767);
 }
 
-TEST(Pipeline, ChannelCombinations)
+TEST_F(Pipeline, ChannelCombinations)
 {
     struct Case
     {
@@ -261,7 +267,7 @@ TEST(Pipeline, ChannelCombinations)
 }
 
 // Pitch, tempo and rate, measured on a 1 kHz tone.
-TEST(Pipeline, PitchTempoAndRate)
+TEST_F(Pipeline, PitchTempoAndRate)
 {
     const std::vector<qint16> in = tone(1000, 2.0, 44100, 2);
     struct Case
@@ -284,7 +290,7 @@ TEST(Pipeline, PitchTempoAndRate)
 }
 
 // Encoding: the base pipeline in front of an encode worker.
-TEST(Pipeline, EncodingDirection)
+TEST_F(Pipeline, EncodingDirection)
 {
     const std::vector<qint16> stereo = tone(1000, 2.0, 44100, 2);
     auto encode = [&](double factor, int outChannels, double volume) {
@@ -319,7 +325,11 @@ TEST(Pipeline, EncodingDirection)
     EXPECT_NEAR(peak, 16000, 800);
 }
 
-TEST(CodecFactory, ChoosesByTypeAndDirection)
+class CodecFactory : public HarnessTest
+{
+};
+
+TEST_F(CodecFactory, ChoosesByTypeAndDirection)
 {
     const boost::shared_ptr<OxAudioFrameReader> none;
     auto names = [](const QList<audio_lib::Ptr>& list) {
@@ -366,7 +376,11 @@ private:
     size_t m_next = 0;
 };
 
-TEST(Converter, RejectedPacketBecomesSilence)
+class Converter : public HarnessTest
+{
+};
+
+TEST_F(Converter, RejectedPacketBecomesSilence)
 {
     // Raw AAC frames of a real stream (ADTS headers of 7 bytes dropped).
     const QByteArray adts = runTool("ffmpeg", {"-nostdin", "-v", "error", "-i", audioFixture("aac/lc_stereo_44100_128.aac"),

@@ -3,7 +3,8 @@
 // compared with ffmpeg's decode of the same frames.
 #include "AudioTestTools.h"
 
-#include "MessageBoxAnswerer.h"
+#include "ControllerHarness.h"
+
 #include "OxAudioPlay.h"
 #include "OxFileTypeFactory.h"
 #include "OxFrameSizeInfo.h"
@@ -144,7 +145,7 @@ std::string caseName(const ::testing::TestParamInfo<RangeCase>& info)
     return testName(info.param.fixture);
 }
 
-class NeutralPlayback : public ::testing::TestWithParam<RangeCase>
+class NeutralPlayback : public HarnessTest, public ::testing::WithParamInterface<RangeCase>
 {
 };
 
@@ -208,7 +209,11 @@ INSTANTIATE_TEST_SUITE_P(Sources, NeutralPlayback,
                                            RangeCase{"aac/lc_stereo_44100_64.m4a", 30, 150}),
                          caseName);
 
-TEST(Playback, HalfVolumeIsThirtyDecibelsDown)
+class Playback : public HarnessTest
+{
+};
+
+TEST_F(Playback, HalfVolumeIsThirtyDecibelsDown)
 {
     ASSERT_TRUE(soundServerRunning());
     QTemporaryDir folder;
@@ -231,7 +236,7 @@ TEST(Playback, HalfVolumeIsThirtyDecibelsDown)
     EXPECT_NEAR(level, -30.0, 0.5);
 }
 
-TEST(Playback, StopRightAfterStartEnds)
+TEST_F(Playback, StopRightAfterStartEnds)
 {
     ASSERT_TRUE(soundServerRunning());
     OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));
@@ -246,7 +251,7 @@ TEST(Playback, StopRightAfterStartEnds)
     EXPECT_EQ(player.GetPlayPosition(), -1.0);
 }
 
-TEST(Playback, ScrubContinuesFromTheNewFrame)
+TEST_F(Playback, ScrubContinuesFromTheNewFrame)
 {
     ASSERT_TRUE(soundServerRunning());
     QTemporaryDir folder;
@@ -315,7 +320,7 @@ private:
     int m_channels;
 };
 
-TEST(Playback, DeviceOfAnotherRate)
+TEST_F(Playback, DeviceOfAnotherRate)
 {
     ASSERT_TRUE(soundServerRunning());
     OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));
@@ -351,7 +356,7 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& t
         s_warnings << text;
 }
 
-TEST(Playback, DeviceWithFewerChannelsIsRefused)
+TEST_F(Playback, DeviceWithFewerChannelsIsRefused)
 {
     OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));
     ASSERT_TRUE(list);
@@ -366,7 +371,7 @@ TEST(Playback, DeviceWithFewerChannelsIsRefused)
     EXPECT_EQ(player.errorText(), text);
 }
 
-TEST(Playback, StartFailureShowsTheBox)
+TEST_F(Playback, StartFailureShowsTheBox)
 {
     ASSERT_TRUE(soundServerRunning());
     OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));
@@ -388,7 +393,7 @@ TEST(Playback, StartFailureShowsTheBox)
     EXPECT_EQ(answerer.shown[0].parent, nullptr);
 }
 
-TEST(Playback, UndecodableRangeEndsWithItsReason)
+TEST_F(Playback, UndecodableRangeEndsWithItsReason)
 {
     ASSERT_TRUE(soundServerRunning());
     OxAudioPlay player(undecodableList());
@@ -403,7 +408,7 @@ TEST(Playback, UndecodableRangeEndsWithItsReason)
 
 // Ranges shorter than what the device buffers before it starts never make it
 // report idle; they end when everything has played.
-TEST(Playback, ShortRangesEnd)
+TEST_F(Playback, ShortRangesEnd)
 {
     ASSERT_TRUE(soundServerRunning());
     OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));

@@ -2,6 +2,8 @@
 // owner, targets survive failures, sizes hold past 2 GiB, temporary files go.
 #include "AudioTestTools.h"
 
+#include "ControllerHarness.h"
+
 #include "AudioInfo.h"
 #include "OxDecodeThread.h"
 #include "OxFileTypeFactory.h"
@@ -142,7 +144,11 @@ WavHeader readHeader(const QByteArray& h)
                      qFromLittleEndian<quint16>(b + 34)};
 }
 
-TEST(WavOutput, HeaderFields)
+class WavOutput : public HarnessTest
+{
+};
+
+TEST_F(WavOutput, HeaderFields)
 {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
@@ -183,7 +189,11 @@ TEST(WavOutput, HeaderFields)
     EXPECT_EQ(wav->getSupportedFormat(9), nullptr);
 }
 
-TEST(EncoderSink, RefusesWhatItCannotEncode)
+class EncoderSink : public HarnessTest
+{
+};
+
+TEST_F(EncoderSink, RefusesWhatItCannotEncode)
 {
     // 32-bit float would be dropped unencoded: refused at once.
     AudioInfo floats(encoderOfType("wav"), pcmFormat(44100, 2, 32, QAudioFormat::Float), bitrate_mode_cbr, 0, 0, 1.0,
@@ -219,7 +229,11 @@ OxRepackInfoPtrListPtr speechList()
     return openList(audioFixture("mp3/cbr128_joint.mp3"));
 }
 
-TEST(DecodeThread, EncoderFailuresReachTheOwner)
+class DecodeThread : public HarnessTest
+{
+};
+
+TEST_F(DecodeThread, EncoderFailuresReachTheOwner)
 {
     struct Case
     {
@@ -242,7 +256,7 @@ TEST(DecodeThread, EncoderFailuresReachTheOwner)
     }
 }
 
-TEST(DecodeThread, ProgressPeaksAndStopping)
+TEST_F(DecodeThread, ProgressPeaksAndStopping)
 {
     // A whole conversion: progress from 0 to 100, and the peaks at the end.
     {
@@ -338,7 +352,11 @@ std::unique_ptr<QTemporaryFile> encodedFile(const QByteArray& data)
     return temp;
 }
 
-TEST(CopyTempFile, HeadersAndPlainCopies)
+class CopyTempFile : public HarnessTest
+{
+};
+
+TEST_F(CopyTempFile, HeadersAndPlainCopies)
 {
     QTemporaryDir folder;
     QByteArray data(10000, '\0');
@@ -366,7 +384,7 @@ TEST(CopyTempFile, HeadersAndPlainCopies)
     EXPECT_EQ(file.readAll(), QByteArray(44, '\0') + data);
 }
 
-TEST(CopyTempFile, FailedWriteLeavesTheTargetAlone)
+TEST_F(CopyTempFile, FailedWriteLeavesTheTargetAlone)
 {
     QTemporaryDir folder;
     const QString dest = folder.path() + "/keep.wav";
@@ -396,7 +414,7 @@ TEST(CopyTempFile, FailedWriteLeavesTheTargetAlone)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"keep.wav"});
 }
 
-TEST(CopyTempFile, SizesPastTwoGigabytes)
+TEST_F(CopyTempFile, SizesPastTwoGigabytes)
 {
     QTemporaryDir folder;
     const qint64 twoGiB = qint64(1) << 31;
@@ -427,7 +445,7 @@ TEST(CopyTempFile, SizesPastTwoGigabytes)
     EXPECT_FALSE(QFile::exists(dest));
 }
 
-TEST(CopyTempFile, NoRecordingLeftBehindAfterAFailedRepack)
+TEST_F(CopyTempFile, NoRecordingLeftBehindAfterAFailedRepack)
 {
     QTemporaryDir tmp;
     const QByteArray savedTmp = qgetenv("TMPDIR");

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Times opening the 60-minute MP3 of make_hour_mp3.sh into a bound model and
+# controller, a level-range recalculation and a zoom step, against an ffmpeg
+# stream copy of the same file in the same run, with the file in the page
+# cache. Prints the ratios.
+# usage: run.sh CONTROLLER_OPEN_BENCH MEDIA_DIR
+set -euo pipefail
+BENCH=${1:?usage: run.sh CONTROLLER_OPEN_BENCH MEDIA_DIR}
+DIR=${2:?usage: run.sh CONTROLLER_OPEN_BENCH MEDIA_DIR}
+RUNS=3
+FILE=$(bash "$(dirname "$0")/../make_hour_mp3.sh" "$DIR")
+
+source "$(dirname "$0")/../best_ms.sh"
+
+cat "$FILE" > /dev/null
+ffmpeg_ms=$(best_ms ffmpeg -nostdin -v error -i "$FILE" -c copy -f mp3 -y /dev/null)
+result=$("$BENCH" "$FILE" $RUNS)
+value() { echo "$result" | awk -v k="$1" '$1 == k { print $2 }'; }
+
+echo "file: $FILE ($(value frames) frames)"
+echo "ffmpeg copy:        $ffmpeg_ms ms"
+echo "open into document: $(value open_ms) ms"
+echo "level range:        $(value range_ms) ms"
+echo "zoom step:          $(value zoom_ms) ms"
+awk -v o="$(value open_ms)" -v r="$(value range_ms)" -v z="$(value zoom_ms)" -v f="$ffmpeg_ms" 'BEGIN {
+  printf "open / ffmpeg copy:        %.3f (goal: at most 0.5)\n", o / f
+  printf "level range / ffmpeg copy: %.3f (goal: at most 0.05)\n", r / f
+  printf "zoom step / ffmpeg copy:   %.5f (goal: at most 0.05)\n", z / f
+}'

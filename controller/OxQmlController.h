@@ -1,0 +1,777 @@
+// OxQmlController: the one document controller.
+//
+// Every piece of editing, view, playback and option state is a property
+// here, whose change signal the views follow; the views never compute
+// document state themselves. After any change of the document the owner of
+// the change calls RaiseCalcViews, which re-runs the Check...Changed
+// functions: each recomputes one derived value, compares it with the stored
+// copy and signals only a difference, so a second run signals nothing.
+//
+// The controller is bound once to the document model (setModel) and from
+// then on keeps it, unless the model is destroyed first: it then acts as if
+// unbound (no document). User-action entry points hold the document mutex
+// through OxDocumentLock and do nothing when it is already held. Everything
+// runs on the UI thread; the play thread reports through queued signals.
+//
+// The class is large and its members come in groups, each in its own source
+// file: the core (OxQmlController.cpp), options and appearance (...Options),
+// view position, zoom and vertical range (...View), selection (...Selection),
+// play state (...Playback), track queries (...Tracks) and the document's
+// closing and recent files (...Files).
+#pragma once
+
+#include "OxEngineTypes.h"
+
+#include <QClipboard>
+#include <QColor>
+#include <QObject>
+#include <QPalette>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+class OxPlayThread;
+class OxQmlModel;
+class QPainter;
+class QScreen;
+class QSettings;
+class QWidget;
+
+class OxQmlController : public QObject
+{
+    Q_OBJECT
+
+    // Core
+    Q_PROPERTY(OxQmlModel* model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(double totalFrames READ totalFrames NOTIFY totalFramesChanged)
+    Q_PROPERTY(bool hasFragments READ hasFragments NOTIFY hasFragmentsChanged)
+    Q_PROPERTY(bool canSaveDirtyProject READ canSaveDirtyProject NOTIFY canSaveDirtyProjectChanged)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY canRedoChanged)
+    Q_PROPERTY(bool isWaiting READ isWaiting NOTIFY isWaitingChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(QString audioType READ audioType NOTIFY audioTypeChanged)
+    Q_PROPERTY(QString versionText READ versionText NOTIFY versionTextChanged)
+
+    // Options and appearance
+    Q_PROPERTY(int volumeIncDec READ volumeIncDec WRITE setVolumeIncDec NOTIFY volumeIncDecChanged)
+    Q_PROPERTY(int volumeFade READ volumeFade WRITE setVolumeFade NOTIFY volumeFadeChanged)
+    Q_PROPERTY(bool useAutoTrackNum READ useAutoTrackNum WRITE setUseAutoTrackNum NOTIFY useAutoTrackNumChanged)
+    Q_PROPERTY(QString trackNameFormat READ trackNameFormat WRITE setTrackNameFormat NOTIFY trackNameFormatChanged)
+    Q_PROPERTY(QString lastOpenPath READ lastOpenPath WRITE setLastOpenPath NOTIFY lastOpenPathChanged)
+    Q_PROPERTY(QString lastSavePath READ lastSavePath WRITE setLastSavePath NOTIFY lastSavePathChanged)
+    Q_PROPERTY(QUrl lastOpenPathUrl READ lastOpenPathUrl WRITE setLastOpenPathUrl NOTIFY lastOpenPathUrlChanged)
+    Q_PROPERTY(QUrl lastSavePathUrl READ lastSavePathUrl WRITE setLastSavePathUrl NOTIFY lastSavePathUrlChanged)
+    Q_PROPERTY(QString lastOpenFilter READ lastOpenFilter WRITE setLastOpenFilter NOTIFY lastOpenFilterChanged)
+    Q_PROPERTY(QColor uiWindowColor READ uiWindowColor WRITE setUiWindowColor NOTIFY uiWindowColorChanged)
+    Q_PROPERTY(QColor uiTextColor READ uiTextColor WRITE setUiTextColor NOTIFY uiTextColorChanged)
+    Q_PROPERTY(int iconSizeAdjust READ iconSizeAdjust WRITE setIconSizeAdjust NOTIFY iconSizeAdjustChanged)
+    Q_PROPERTY(int fontSizeAdjust READ fontSizeAdjust WRITE setFontSizeAdjust NOTIFY fontSizeAdjustChanged)
+    Q_PROPERTY(bool useExternalRecorder READ useExternalRecorder WRITE setUseExternalRecorder
+                   NOTIFY useExternalRecorderChanged)
+    Q_PROPERTY(bool promptOnExit READ promptOnExit WRITE setPromptOnExit NOTIFY promptOnExitChanged)
+    Q_PROPERTY(bool isDarkModeOption READ isDarkModeOption WRITE setIsDarkModeOption NOTIFY isDarkModeOptionChanged)
+    Q_PROPERTY(int recordingFormat READ recordingFormat WRITE setRecordingFormat NOTIFY recordingFormatChanged)
+    Q_PROPERTY(bool recordStereo READ recordStereo WRITE setRecordStereo NOTIFY recordStereoChanged)
+    Q_PROPERTY(int recordingQuality READ recordingQuality WRITE setRecordingQuality NOTIFY recordingQualityChanged)
+    Q_PROPERTY(int recordingFrequency READ recordingFrequency WRITE setRecordingFrequency
+                   NOTIFY recordingFrequencyChanged)
+    Q_PROPERTY(int convertingFormat READ convertingFormat WRITE setConvertingFormat NOTIFY convertingFormatChanged)
+    Q_PROPERTY(bool convertStereo READ convertStereo WRITE setConvertStereo NOTIFY convertStereoChanged)
+    Q_PROPERTY(int convertingQuality READ convertingQuality WRITE setConvertingQuality
+                   NOTIFY convertingQualityChanged)
+    Q_PROPERTY(int convertingFrequency READ convertingFrequency WRITE setConvertingFrequency
+                   NOTIFY convertingFrequencyChanged)
+    Q_PROPERTY(bool alwaysImport READ alwaysImport WRITE setAlwaysImport NOTIFY alwaysImportChanged)
+    Q_PROPERTY(bool optionDelImageAfterImport READ optionDelImageAfterImport WRITE setOptionDelImageAfterImport
+                   NOTIFY optionDelImageAfterImportChanged)
+    Q_PROPERTY(bool showIconText READ showIconText WRITE setShowIconText NOTIFY showIconTextChanged)
+    Q_PROPERTY(bool loopAudio READ loopAudio WRITE setLoopAudio NOTIFY loopAudioChanged)
+    Q_PROPERTY(QString convertProgressText READ convertProgressText WRITE setConvertProgressText
+                   NOTIFY convertProgressTextChanged)
+    Q_PROPERTY(int convertProgress READ convertProgress NOTIFY convertProgressChanged)
+    Q_PROPERTY(double screenPixelDensity READ screenPixelDensity NOTIFY screenPixelDensityChanged)
+    Q_PROPERTY(double screenDevicePixelRatio READ screenDevicePixelRatio NOTIFY screenDevicePixelRatioChanged)
+    Q_PROPERTY(bool isDarkMode READ isDarkMode NOTIFY isDarkModeChanged)
+    Q_PROPERTY(QString dmDir READ dmDir NOTIFY dmDirChanged)
+
+    // View position and zoom
+    Q_PROPERTY(double scrollFrame READ scrollFrame WRITE setScrollFrame NOTIFY scrollFrameChanged)
+    Q_PROPERTY(int hZoom READ hZoom WRITE setHZoom NOTIFY hZoomChanged)
+    Q_PROPERTY(int maxHZoom READ maxHZoom NOTIFY maxHZoomChanged)
+    Q_PROPERTY(int playPosWidth READ playPosWidth NOTIFY playPosWidthChanged)
+    Q_PROPERTY(double ceiling READ ceiling WRITE setCeiling NOTIFY ceilingChanged)
+    Q_PROPERTY(double floor READ floor WRITE setFloor NOTIFY floorChanged)
+    Q_PROPERTY(bool hasDisplayGap READ hasDisplayGap WRITE setHasDisplayGap NOTIFY hasDisplayGapChanged)
+    Q_PROPERTY(int displayOffset READ displayOffset WRITE setDisplayOffset NOTIFY displayOffsetChanged)
+    Q_PROPERTY(QString playPositionTime READ playPositionTime NOTIFY playPositionTimeChanged)
+    Q_PROPERTY(QString currentSelectionTime READ currentSelectionTime NOTIFY currentSelectionTimeChanged)
+    Q_PROPERTY(QString currentPosFileName READ currentPosFileName NOTIFY currentPosFileNameChanged)
+
+    // Selection and navigation
+    Q_PROPERTY(double selectionStart READ selectionStart WRITE setSelectionStart NOTIFY selectionStartChanged)
+    Q_PROPERTY(double selectionEnd READ selectionEnd WRITE setSelectionEnd NOTIFY selectionEndChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY hasSelectionChanged)
+    Q_PROPERTY(MouseDragSelType mouseDragSelecting READ mouseDragSelecting WRITE setMouseDragSelecting
+                   NOTIFY mouseDragSelectingChanged)
+    Q_PROPERTY(double navigateBlockSecs READ navigateBlockSecs WRITE setNavigateBlockSecs
+                   NOTIFY navigateBlockSecsChanged)
+    Q_PROPERTY(double navigatePageSecs READ navigatePageSecs WRITE setNavigatePageSecs
+                   NOTIFY navigatePageSecsChanged)
+    Q_PROPERTY(double nextTrackPoint READ nextTrackPoint NOTIFY nextTrackPointChanged)
+    Q_PROPERTY(double previousTrackPoint READ previousTrackPoint NOTIFY previousTrackPointChanged)
+    Q_PROPERTY(double nextEditPoint READ nextEditPoint NOTIFY nextEditPointChanged)
+    Q_PROPERTY(double previousEditPoint READ previousEditPoint NOTIFY previousEditPointChanged)
+
+    // Playback
+    Q_PROPERTY(OxPlayState playState READ playState NOTIFY playStateChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
+
+    // Tracks and tags
+    Q_PROPERTY(int curTrack READ curTrack WRITE setCurTrack NOTIFY curTrackChanged)
+    Q_PROPERTY(QString curTrackTitle READ curTrackTitle WRITE setCurTrackTitle NOTIFY curTrackTitleChanged)
+    Q_PROPERTY(QString curTrackArtist READ curTrackArtist WRITE setCurTrackArtist NOTIFY curTrackArtistChanged)
+    Q_PROPERTY(QString curTrackAlbumArtist READ curTrackAlbumArtist WRITE setCurTrackAlbumArtist
+                   NOTIFY curTrackAlbumArtistChanged)
+    Q_PROPERTY(QString curTrackComposer READ curTrackComposer WRITE setCurTrackComposer
+                   NOTIFY curTrackComposerChanged)
+    Q_PROPERTY(QString curTrackAlbum READ curTrackAlbum WRITE setCurTrackAlbum NOTIFY curTrackAlbumChanged)
+    Q_PROPERTY(QString curTrackCopyright READ curTrackCopyright WRITE setCurTrackCopyright
+                   NOTIFY curTrackCopyrightChanged)
+    Q_PROPERTY(QString curTrackGenre READ curTrackGenre WRITE setCurTrackGenre NOTIFY curTrackGenreChanged)
+    Q_PROPERTY(QString curTrackComment READ curTrackComment WRITE setCurTrackComment NOTIFY curTrackCommentChanged)
+    Q_PROPERTY(int curTrackTrack READ curTrackTrack WRITE setCurTrackTrack NOTIFY curTrackTrackChanged)
+    Q_PROPERTY(int curTrackDisc READ curTrackDisc WRITE setCurTrackDisc NOTIFY curTrackDiscChanged)
+    Q_PROPERTY(int curTrackYear READ curTrackYear WRITE setCurTrackYear NOTIFY curTrackYearChanged)
+    Q_PROPERTY(int numTracks READ numTracks NOTIFY numTracksChanged)
+    Q_PROPERTY(bool hasTracks READ hasTracks NOTIFY hasTracksChanged)
+    Q_PROPERTY(bool canSetTrackStart READ canSetTrackStart NOTIFY canSetTrackStartChanged)
+    Q_PROPERTY(bool canSetTrackEnd READ canSetTrackEnd NOTIFY canSetTrackEndChanged)
+    Q_PROPERTY(bool canSplitTrack READ canSplitTrack NOTIFY canSplitTrackChanged)
+    Q_PROPERTY(bool canDeleteTrack READ canDeleteTrack NOTIFY canDeleteTrackChanged)
+
+    // Document files
+    Q_PROPERTY(QStringList recentFiles READ recentFiles NOTIFY recentFilesChanged)
+
+public:
+    // What a mouse drag in the frame view does; the controller itself reads
+    // selectionNone, selectionLeftEdge and selectionRightEdge.
+    enum MouseDragSelType {
+        selectionNone = 0,
+        selectionScrollFrames = 1,
+        selectionScrollMap = 2,
+        selectionMiddle = 3,
+        selectionLeftEdge = 4,
+        selectionRightEdge = 5,
+        selectionOutsideLeft = 6,
+        selectionOutsideRight = 7,
+        selectionDragScrollFrames = 8
+    };
+    Q_ENUM(MouseDragSelType)
+    // Playing means OxPlaying or OxPlayingSel.
+    enum OxPlayState { OxStopped = 0, OxPlaying = 1, OxPlayingSel = 2, OxPaused = 3, OxPausedSel = 4 };
+    Q_ENUM(OxPlayState)
+    // The action waiting for a file chosen in a file dialog.
+    enum OxFilePicked {
+        OxOpen = 0,
+        OxOpenImage = 1,
+        OxAppend = 2,
+        OxSaveProjAs = 3,
+        OxExportSel = 4,
+        OxExportAll = 5,
+        OxExportTracks = 6,
+        OxConvertSel = 7,
+        OxConvertAll = 8,
+        OxConvertTracks = 9,
+        OxNullAction = 10
+    };
+    Q_ENUM(OxFilePicked)
+    enum OxImportFrom { OxImportLocal = 0, OxImportBrowser = 1, OxImportITunes = 2 };
+    Q_ENUM(OxImportFrom)
+    enum OxTrackUI { OxAllUi = 0, OxAlreadyExists = 1, OxFailedSaveFile = 2, OxFailedWriteTagInfo = 3 };
+    Q_ENUM(OxTrackUI)
+
+    // Reads the settings, creates the AAC library loader when there is
+    // none, and becomes g_controller.
+    explicit OxQmlController(QObject* parent = nullptr);
+    // Stops a play thread, writes the settings and stops being g_controller.
+    ~OxQmlController() override;
+
+    // ---- Core -------------------------------------------------------------
+
+    // The bound model; null before binding and once the model is gone.
+    OxQmlModel* model() const;
+    // Binds to the document: closes it (empty, clean history), connects the
+    // undo stack and emits modelChanged. Binding the bound model does nothing.
+    void setModel(OxQmlModel* model);
+
+    bool canUndo() const { return m_bCanUndo; }
+    bool canRedo() const { return m_bCanRedo; }
+    bool canSaveDirtyProject() const { return m_bCanSaveDirtyProject; }
+    bool isWaiting() const { return m_bIsWaiting; }
+    void setIsWaiting(bool waiting);
+    // A bound model with at least one frame.
+    bool hasFragments() const;
+    // 0 without a document.
+    double totalFrames() const;
+    QString audioType() const { return m_audioType; }
+    void setAudioType(const QString& type);
+    QString statusMessage() const { return m_statusMessage; }
+    void setStatusMessage(const QString& message);
+    QString versionText() const { return m_versionText; }
+    void setVersionText(const QString& text);
+
+    // Saving the project now would keep something not yet saved: not
+    // playing, frames present, and the history not clean, the model's
+    // changed flag set or no project file. False without a model.
+    void CheckCanSaveDirtyProject();
+    void CheckStatusMessageChanged();
+    // Recomputes, stores and returns the status text of the edit list.
+    QString UpdateMP3FileStatusMessage();
+    // The recalculation after any change of the document's content.
+    void RaiseCalcViews();
+    void RaiseUpdateWidget();
+    // Forgets the fragment remembered under the position.
+    void DisplayFragmentInfoUpdated();
+
+    // ---- Options, settings and appearance --------------------------------
+
+    int volumeIncDec() const { return m_volumeIncDec; }
+    void setVolumeIncDec(int steps);
+    int volumeFade() const { return m_volumeFade; }
+    void setVolumeFade(int steps);
+    bool useAutoTrackNum() const { return m_bUseAutoTrackNum; }
+    void setUseAutoTrackNum(bool use);
+    QString trackNameFormat() const { return m_trackNameFormat; }
+    void setTrackNameFormat(const QString& format);
+    QString lastOpenPath() const { return m_lastOpenPath; }
+    void setLastOpenPath(const QString& path);
+    QString lastSavePath() const { return m_lastSavePath; }
+    void setLastSavePath(const QString& path);
+    // The folders as local-file URLs; empty for no folder.
+    QUrl lastOpenPathUrl() const;
+    void setLastOpenPathUrl(const QUrl& url);
+    QUrl lastSavePathUrl() const;
+    void setLastSavePathUrl(const QUrl& url);
+    QString lastOpenFilter() const { return m_lastOpenFilter; }
+    void setLastOpenFilter(const QString& filter);
+    QString lastExportPath() const { return m_lastExportPath; }
+    void setLastExportPath(const QString& path) { m_lastExportPath = path; }
+    QString lastConvertPath() const { return m_lastConvertPath; }
+    void setLastConvertPath(const QString& path) { m_lastConvertPath = path; }
+    int iconSizeAdjust() const { return m_iconSizeAdjust; }
+    void setIconSizeAdjust(int adjust);
+    int fontSizeAdjust() const { return m_fontSizeAdjust; }
+    void setFontSizeAdjust(int adjust);
+    bool useExternalRecorder() const { return m_bUseExternalRecorder; }
+    void setUseExternalRecorder(bool use);
+    bool promptOnExit() const { return m_bPromptOnExit; }
+    void setPromptOnExit(bool prompt);
+    bool isDarkModeOption() const { return m_bIsDarkModeOption; }
+    void setIsDarkModeOption(bool dark);
+    // 0 MP3, 1 AAC.
+    int recordingFormat() const { return m_recordingFormat; }
+    void setRecordingFormat(int format);
+    bool recordStereo() const { return m_bRecordStereo; }
+    void setRecordStereo(bool stereo);
+    // 1..4: 96, 128, 160, 192 kbps.
+    int recordingQuality() const { return m_recordingQuality; }
+    void setRecordingQuality(int quality);
+    // 1: 44100 Hz, 2: 48000 Hz.
+    int recordingFrequency() const { return m_recordingFrequency; }
+    void setRecordingFrequency(int frequency);
+    int convertingFormat() const { return m_convertingFormat; }
+    void setConvertingFormat(int format);
+    bool convertStereo() const { return m_bConvertStereo; }
+    void setConvertStereo(bool stereo);
+    int convertingQuality() const { return m_convertingQuality; }
+    void setConvertingQuality(int quality);
+    int convertingFrequency() const { return m_convertingFrequency; }
+    void setConvertingFrequency(int frequency);
+    bool alwaysImport() const { return m_bAlwaysImport; }
+    // The first assignment always signals.
+    void setAlwaysImport(bool always);
+    bool optionDelImageAfterImport() const { return m_bOptionDelImageAfterImport; }
+    void setOptionDelImageAfterImport(bool remove);
+    bool showIconText() const { return m_bShowIconText; }
+    void setShowIconText(bool show);
+    bool loopAudio() const { return m_bLoopAudio; }
+    void setLoopAudio(bool loop);
+    int convertProgress() const { return m_convertProgress; }
+    void setConvertProgress(int percent);
+    QString convertProgressText() const { return m_convertProgressText; }
+    void setConvertProgressText(const QString& text);
+
+    // Reads every option; only values that differ are stored and signalled.
+    Q_INVOKABLE void readSettings();
+    Q_INVOKABLE void writeSettings();
+    // Forgets every do-not-show-again answer.
+    Q_INVOKABLE void resetUIWarnings();
+    // The level change of a number of gain steps, as "6.0 dB".
+    Q_INVOKABLE QString getdBTextString(int steps) const;
+
+    QColor uiWindowColor() const { return m_uiWindowColor; }
+    void setUiWindowColor(const QColor& color);
+    QColor uiTextColor() const { return m_uiTextColor; }
+    void setUiTextColor(const QColor& color);
+    // The palette's window and text colours, swapped on a light theme when
+    // the dark-mode option is set.
+    void getPaletteColors(QColor& window, QColor& text) const;
+    bool isDarkMode() const { return m_bIsDarkMode; }
+    void setIsDarkMode(bool dark);
+    // "+dm/" in dark mode, else empty.
+    QString dmDir() const;
+    // In dark mode the colour with its lightness inverted and full alpha;
+    // else the colour unchanged.
+    Q_INVOKABLE QColor darkModeColor(QColor color) const;
+
+    double screenPixelDensity() const { return m_screenPixelDensity; }
+    double screenDevicePixelRatio() const { return m_screenDevicePixelRatio; }
+    void setScreenDevicePixelRatio(double ratio);
+    // The largest device pixel ratio of any painter given so far (at least 1);
+    // emits calcViews when it grows.
+    int OxDevicePixelRatio(QPainter* painter);
+    // 1.0 without a controller or with a widget parent (the desktop).
+    static double OxScreenDevicePixelRatio(OxQmlController* controller);
+    // The density figure of the primary screen.
+    static double GetScreenPixelDensity();
+    // Pixels for x density-independent units and for x font units.
+    static int Code_Dp(double x);
+    static int Code_Fp(double x);
+    static QString GetDialogStyleString();
+
+    // The arithmetic behind the three above. The density grows with the
+    // screen's size: dpi x 0.75 for 100 mm or less up to dpi x 1.5 for
+    // 250 mm or more; 160 without a dpi, the dpi without a size.
+    static double PixelDensity(double physicalDpi, double logicalDpi, double widthMm, double heightMm);
+    // density x (1 + adjust / 5 x (0.1, or 0.05 below 0)) / base x x, truncated.
+    static int ScaledSize(double density, int adjust, double base, double x);
+
+    // ---- View position, zoom and vertical range ---------------------------
+
+    // The position truncated to a whole frame.
+    double scrollFrame() const;
+    // The position as stored (fractional while playing).
+    double dblScrollFrame() const { return m_dblScrollFrame; }
+    // Whole frame, clamped to 0..total.
+    void setScrollFrame(double pos);
+    // Clamped; whole unless playing.
+    void setDblScrollFrame(double pos);
+    // Clamped; a position outside the played selection turns OxPlayingSel
+    // into OxPlaying. The flag has no effect.
+    void SetFramesScrollPosition(double pos, bool = false);
+    // By whole frames; moves the playback instead while playing.
+    void ChangeFramesScrollPosition(int frames);
+    // To a position; moves the playback instead while playing. The flags
+    // belong to a touch drag, which the desktop never makes.
+    void scrubSetFramesScrollPosition(double pos, bool useInertia = false, bool release = false);
+    Q_INVOKABLE void actionScrubSetScrollPos(double dbScrollFrame, bool useInertia = false, bool release = false);
+
+    QString playPositionTime() const { return m_playPositionTime; }
+    void setPlayPositionTime(const QString& text);
+    QString currentSelectionTime() const { return m_currentSelectionTime; }
+    void setCurrentSelectionTime(const QString& text);
+    QString currentPosFileName() const { return m_currentPosFileName; }
+    void setCurrentPosFileName(const QString& name);
+    void CheckTimerDisplaysChanged();
+    void CheckQmlFileInfoChanged();
+    // "0:01:23.46", or short "01:23.46" / "05.00" under an hour; hundredths
+    // unless fullMs (then milliseconds, unrounded).
+    static QString GetTimeString(qint64 ms, bool shortForm, bool fullMs);
+
+    int hZoom() const { return m_hZoom; }
+    // Clamped to 1..16; also derives the play-position marker's width.
+    void setHZoom(int zoom);
+    int maxHZoom() const { return 16; }
+    // Logical pixels per frame.
+    double effectiveHZoom() const;
+    Q_INVOKABLE void actionHorizontalZoomInOut(bool isZoomIn);
+    int playPosWidth() const { return m_playPosWidth; }
+    // The marker width in device pixels for the zoom, the kept pixel ratio
+    // and the sizes of 3 and 5 density-independent units.
+    static int MarkerWidth(int zoom, int ratio, int dp3, int dp5);
+    bool hasDisplayGap() const { return m_bHasDisplayGap; }
+    void setHasDisplayGap(bool gap);
+    int displayOffset() const { return m_displayOffset; }
+    // Percent of the view width, clamped to 0..100.
+    void setDisplayOffset(int offset);
+
+    double ceiling() const { return m_ceiling; }
+    double floor() const { return m_floor; }
+    // Unclamped.
+    void setCeiling(double ceiling);
+    void setFloor(double floor);
+    // Clamped into the range's limits.
+    Q_INVOKABLE void setCeilingAndFloor(double ceiling, double floor);
+    Q_INVOKABLE void verticalZoomInOut(bool isZoomIn);
+    Q_INVOKABLE void verticalShiftUpDown(bool isShiftUp);
+    // The vertical range from the levels of the document's frames.
+    void CalcInitialFramesViewPos();
+    Q_INVOKABLE void actionScaleView();
+
+    // ---- Selection and navigation ----------------------------------------
+
+    double selectionStart() const { return double(m_nSelectionStart); }
+    double selectionEnd() const { return double(m_nSelectionEnd); }
+    // Truncated; -1 for a negative frame, the total for one past it.
+    void setSelectionStart(double frame);
+    void setSelectionEnd(double frame);
+    // Both ends set and different.
+    bool hasSelection() const;
+    MouseDragSelType mouseDragSelecting() const { return m_mouseDragSelecting; }
+    void setMouseDragSelecting(MouseDragSelType mode);
+    // No selection, no drag.
+    Q_INVOKABLE void resetSelection();
+    // Signals what changed since the last check: the selection, whether
+    // there is one, the total frames, whether there are frames, the audio type.
+    void CheckSelectionChanged();
+    void CheckTrackNavigatePointsChanged();
+    void CheckEditPointsChanged();
+    double nextTrackPoint() const { return m_nextTrackPoint; }
+    double previousTrackPoint() const { return m_previousTrackPoint; }
+    double nextEditPoint() const { return m_nextEditPoint; }
+    double previousEditPoint() const { return m_previousEditPoint; }
+    double navigateBlockSecs() const { return m_navigateBlockSecs; }
+    void setNavigateBlockSecs(double secs);
+    double navigatePageSecs() const { return m_navigatePageSecs; }
+    void setNavigatePageSecs(double secs);
+
+    // ---- Play state --------------------------------------------------------
+
+    OxPlayState playState() const { return m_playState; }
+    bool isPlaying() const;
+    void setPlayState(OxPlayState state);
+    // Pauses (pause without stop) or stops; then ends a play thread and
+    // waits for it.
+    void stopPlayback(bool stop, bool pause);
+    // Moves the playback to frame; false when not playing or the frame lies
+    // at or past the end (playback then stops), and the caller moves the
+    // position itself.
+    bool ScrubPlayAudioPos(qint64 frame);
+
+    // ---- Tracks ----------------------------------------------------------------
+
+    void CheckTrackCommandsEnabled();
+    void CheckNumTracksChanged();
+    int numTracks() const { return m_numTracks; }
+    bool hasTracks() const { return m_bHasTracks; }
+    bool canSetTrackStart() const { return m_bCanSetTrackStart; }
+    bool canSetTrackEnd() const { return m_bCanSetTrackEnd; }
+    bool canSplitTrack() const { return m_bCanSplitTrack; }
+    bool canDeleteTrack() const { return m_bCanDeleteTrack; }
+    int curTrack() const { return m_curTrack; }
+    void setCurTrack(int track);
+    QString curTrackTitle() const { return m_curTrackTitle; }
+    void setCurTrackTitle(const QString& text);
+    QString curTrackArtist() const { return m_curTrackArtist; }
+    void setCurTrackArtist(const QString& text);
+    QString curTrackAlbumArtist() const { return m_curTrackAlbumArtist; }
+    void setCurTrackAlbumArtist(const QString& text);
+    QString curTrackComposer() const { return m_curTrackComposer; }
+    void setCurTrackComposer(const QString& text);
+    QString curTrackAlbum() const { return m_curTrackAlbum; }
+    void setCurTrackAlbum(const QString& text);
+    QString curTrackCopyright() const { return m_curTrackCopyright; }
+    void setCurTrackCopyright(const QString& text);
+    QString curTrackGenre() const { return m_curTrackGenre; }
+    void setCurTrackGenre(const QString& text);
+    QString curTrackComment() const { return m_curTrackComment; }
+    void setCurTrackComment(const QString& text);
+    int curTrackTrack() const { return m_curTrackTrack; }
+    void setCurTrackTrack(int number);
+    int curTrackDisc() const { return m_curTrackDisc; }
+    void setCurTrackDisc(int number);
+    int curTrackYear() const { return m_curTrackYear; }
+    void setCurTrackYear(int year);
+
+    // ---- Document files --------------------------------------------------
+
+    // Empties the document: no edit list, an empty track list and file-level
+    // record, no project file, changed flag cleared, position 0, no
+    // selection; with clearStack also an empty, clean history.
+    Q_INVOKABLE void closeProject(bool clearStack = true, bool clearSuspendedProj = false);
+    // The Music folder (created when missing), else the Documents folder,
+    // else ""; canonical.
+    static QString DefaultMusicDirectory();
+    QStringList recentFiles() const { return m_recentFiles; }
+    void setRecentFiles(const QStringList& files);
+
+public slots:
+    void canUndoSlot(bool canUndo);
+    void canRedoSlot(bool canRedo);
+    void cleanChanged(bool clean);
+    void indexChanged(int idx);
+
+    void CheckIsDarkMode(const QPalette& pal);
+    void recalcScreenPixelDensity(double dpi = 0);
+    void recalcScreenPixelDensity2(QScreen* pScreen);
+
+    // Filled in by the frames clipboard.
+    void ClipboardChanged(QClipboard::Mode mode);
+    // Filled in by the usage flags and the guided tour.
+    void checkTimerEvents();
+
+signals:
+    void modelChanged(OxQmlModel* model);
+    void totalFramesChanged(double totalFrames);
+    void hasFragmentsChanged(bool hasFragments);
+    void canSaveDirtyProjectChanged(bool canSaveDirtyProject);
+    void canUndoChanged(bool canUndo);
+    void canRedoChanged(bool canRedo);
+    void isWaitingChanged(bool isWaiting);
+    void statusMessageChanged(QString statusMessage);
+    void audioTypeChanged(QString audioType);
+    void versionTextChanged(QString versionText);
+    void calcViews();
+    void updateWidget();
+
+    void volumeIncDecChanged(int volumeIncDec);
+    void volumeFadeChanged(int volumeFade);
+    void useAutoTrackNumChanged(bool useAutoTrackNum);
+    void trackNameFormatChanged(QString trackNameFormat);
+    void lastOpenPathChanged(QString lastOpenPath);
+    void lastSavePathChanged(QString lastSavePath);
+    void lastOpenPathUrlChanged(QUrl lastOpenPathUrl);
+    void lastSavePathUrlChanged(QUrl lastSavePathUrl);
+    void lastOpenFilterChanged(QString lastOpenFilter);
+    void uiWindowColorChanged(QColor uiWindowColor);
+    void uiTextColorChanged(QColor uiTextColor);
+    // True when the new value is not 0.
+    void iconSizeAdjustChanged(bool iconSizeAdjust);
+    void fontSizeAdjustChanged(bool fontSizeAdjust);
+    void useExternalRecorderChanged(bool useExternalRecorder);
+    void promptOnExitChanged(bool promptOnExit);
+    void isDarkModeOptionChanged(bool isDarkModeOption);
+    void recordingFormatChanged(int recordingFormat);
+    void recordStereoChanged(bool recordStereo);
+    void recordingQualityChanged(int recordingQuality);
+    void recordingFrequencyChanged(int recordingFrequency);
+    void convertingFormatChanged(int convertingFormat);
+    void convertStereoChanged(bool convertStereo);
+    void convertingQualityChanged(int convertingQuality);
+    void convertingFrequencyChanged(int convertingFrequency);
+    void alwaysImportChanged(bool alwaysImport);
+    void optionDelImageAfterImportChanged(bool optionDelImageAfterImport);
+    void showIconTextChanged(bool showIconText);
+    void loopAudioChanged(bool loopAudio);
+    void convertProgressChanged(int convertProgress);
+    void convertProgressTextChanged(QString convertProgressText);
+    void screenPixelDensityChanged(double screenPixelDensity);
+    void screenDevicePixelRatioChanged(double screenDevicePixelRatio);
+    void isDarkModeChanged(bool isDarkMode);
+    void dmDirChanged(QString dmDir);
+
+    void scrollFrameChanged(double scrollFrame);
+    void hZoomChanged(int hZoom);
+    // Never emitted: the largest zoom does not change.
+    void maxHZoomChanged(int maxHZoom);
+    void playPosWidthChanged(int playPosWidth);
+    void ceilingChanged(double ceiling);
+    void floorChanged(double floor);
+    void hasDisplayGapChanged(bool hasDisplayGap);
+    void displayOffsetChanged(int displayOffset);
+    void playPositionTimeChanged(QString playPositionTime);
+    void currentSelectionTimeChanged(QString currentSelectionTime);
+    void currentPosFileNameChanged(QString currentPosFileName);
+
+    void selectionStartChanged(double selectionStart);
+    void selectionEndChanged(int selectionEnd);
+    void selectionChanged();
+    void hasSelectionChanged(bool hasSelection);
+    void mouseDragSelectingChanged(MouseDragSelType mouseDragSelecting);
+    void navigateBlockSecsChanged(double navigateBlockSecs);
+    void navigatePageSecsChanged(double navigatePageSecs);
+    void nextTrackPointChanged(double nextTrackPoint);
+    void previousTrackPointChanged(double previousTrackPoint);
+    void nextEditPointChanged(double nextEditPoint);
+    void previousEditPointChanged(double previousEditPoint);
+
+    void playStateChanged(int playState);
+    void isPlayingChanged(bool isPlaying);
+
+    void curTrackChanged(int curTrack);
+    void curTrackTitleChanged(QString curTrackTitle);
+    void curTrackArtistChanged(QString curTrackArtist);
+    void curTrackAlbumArtistChanged(QString curTrackAlbumArtist);
+    void curTrackComposerChanged(QString curTrackComposer);
+    void curTrackAlbumChanged(QString curTrackAlbum);
+    void curTrackCopyrightChanged(QString curTrackCopyright);
+    void curTrackGenreChanged(QString curTrackGenre);
+    void curTrackCommentChanged(QString curTrackComment);
+    void curTrackTrackChanged(int curTrackTrack);
+    void curTrackDiscChanged(int curTrackDisc);
+    void curTrackYearChanged(int curTrackYear);
+    void numTracksChanged(int numTracks);
+    void hasTracksChanged(bool hasTracks);
+    void canSetTrackStartChanged(bool canSetTrackStart);
+    void canSetTrackEndChanged(bool canSetTrackEnd);
+    void canSplitTrackChanged(bool canSplitTrack);
+    void canDeleteTrackChanged(bool canDeleteTrack);
+
+    void recentFilesChanged(QStringList recentFiles);
+
+private:
+    using FolderSignal = void (OxQmlController::*)(QString);
+    using UrlSignal = void (OxQmlController::*)(QUrl);
+
+    // Stores value and emits signal with it when it differs from field.
+    template <typename T, typename Signal> bool Store(T& field, const T& value, Signal signal);
+
+    // The document's parts; null without a document.
+    OxAudioFragmentListPtr FragmentList() const;
+    OxRepackInfoPtrListPtr EditList() const;
+    // The document's total frame count; 0 without a document.
+    qint64 TotalFrames() const;
+    // The checks after every position change.
+    void RunPositionChecks();
+    // Stores a selection end truncated and inside the document; false when
+    // it did not change.
+    bool StoreSelectionFrame(qint64& end, double frame);
+    // Applies a change of the vertical range, clamped, and repaints.
+    void ChangeLevelRange(void (*change)(bool, double&, double&), bool direction);
+    // A copy of the undo stack's can-undo or can-redo state.
+    void StoreStackFlag(bool& flag, bool value, void (OxQmlController::*changed)(bool));
+    // A folder option, signalled as a path and as a URL.
+    void SetFolder(QString& folder, const QString& path, FolderSignal pathChanged, UrlSignal urlChanged);
+    // The same from a URL, whose signal comes once more with the URL given.
+    void SetFolderUrl(QString& folder, const QUrl& url, FolderSignal pathChanged, UrlSignal urlChanged);
+    static QUrl FolderUrl(const QString& folder);
+    // Clears the suspended-project keys.
+    static void clearSuspendedProject(QSettings& settings);
+
+    // Core
+    QPointer<OxQmlModel> m_model;
+    QWidget* m_pParentWidget;
+    bool m_bCanUndo = false;
+    bool m_bCanRedo = false;
+    bool m_bCanSaveDirtyProject = false;
+    bool m_bIsWaiting = false;
+    QString m_statusMessage;
+    QString m_audioType;
+    QString m_versionText;
+    QTimer m_timer;
+    qint64 m_nSuspendCountdown = 0;
+    qint64 m_nHelpTicks = 0;
+
+    // Options
+    int m_volumeIncDec = 4;
+    int m_volumeFade = 4;
+    bool m_bUseAutoTrackNum = true;
+    QString m_trackNameFormat = QStringLiteral("%0N %T");
+    QString m_lastOpenPath;
+    QString m_lastSavePath;
+    QString m_lastOpenFilter;
+    QString m_lastExportPath;
+    QString m_lastConvertPath;
+    bool m_bLoopAudio = false;
+    bool m_bShowIconText = true;
+    int m_iconSizeAdjust = 0;
+    int m_fontSizeAdjust = 0;
+    bool m_bUseExternalRecorder = false;
+    bool m_bPromptOnExit = true;
+    bool m_bIsDarkModeOption = false;
+    int m_recordingFormat = 1;
+    bool m_bRecordStereo = false;
+    int m_recordingQuality = 1;
+    int m_recordingFrequency = 1;
+    int m_convertingFormat = 1;
+    bool m_bConvertStereo = true;
+    int m_convertingQuality = 3;
+    int m_convertingFrequency = 1;
+    bool m_bAlwaysImport = true;
+    bool m_bAlwaysImportAssigned = false;
+    bool m_bOptionDelImageAfterImport = true;
+    int m_convertProgress = -1;
+    QString m_convertProgressText;
+
+    // Appearance and screen
+    QColor m_uiWindowColor = Qt::white;
+    QColor m_uiTextColor;
+    bool m_bIsDarkMode = false;
+    double m_screenPixelDensity = 0;
+    double m_screenDevicePixelRatio = 0;
+    int m_nKeptDevicePixelRatio = 1;
+
+    // View
+    double m_dblScrollFrame = 0;
+    int m_hZoom = 0;
+    int m_playPosWidth = 0;
+    double m_ceiling = 200.0;
+    double m_floor = 100.0;
+    bool m_bHasDisplayGap = true;
+    int m_displayOffset = 50;
+    QString m_playPositionTime;
+    QString m_currentSelectionTime;
+    QString m_currentPosFileName;
+    // The fragment last found under the position, the offset in it and its
+    // 1-based number.
+    OxRepackInfoPtr m_pPosFileFragment;
+    qint64 m_nPosFileOffset = -1;
+    qint64 m_nPosFileNumber = 0;
+    // Frames per millisecond left by a touch release; always 0 on the desktop.
+    double m_flingVelocity = 0;
+
+    // Selection
+    qint64 m_nSelectionStart = -1;
+    qint64 m_nSelectionEnd = -1;
+    MouseDragSelType m_mouseDragSelecting = selectionNone;
+    // Differ from every real selection, so that the first check signals.
+    qint64 m_nLastSelectionStart = -2;
+    qint64 m_nLastSelectionEnd = -3;
+    double m_totalFramesSeen = 0;
+    bool m_bHasFragmentsSeen = false;
+    double m_nextTrackPoint = -1;
+    double m_previousTrackPoint = -1;
+    double m_nextEditPoint = -1;
+    double m_previousEditPoint = -1;
+    double m_navigateBlockSecs = 0.5;
+    double m_navigatePageSecs = 5.0;
+
+    // Playback
+    OxPlayState m_playState = OxStopped;
+    OxPlayThread* m_pPlayThread = nullptr;
+    qint64 m_nPlayStartFrame = 0;
+    // The played selection: the start frame and the selection end; -1 otherwise.
+    qint64 m_nPlayRangeStart = -1;
+    qint64 m_nPlayRangeEnd = -1;
+    double m_volume = 1.0;
+    double m_pitch = 0.0;
+    double m_tempo = 0.0;
+
+    // Tracks
+    int m_curTrack = -1;
+    QString m_curTrackTitle;
+    QString m_curTrackArtist;
+    QString m_curTrackAlbumArtist;
+    QString m_curTrackComposer;
+    QString m_curTrackAlbum;
+    QString m_curTrackCopyright;
+    QString m_curTrackGenre = QStringLiteral("-");
+    QString m_curTrackComment;
+    int m_curTrackTrack = 0;
+    int m_curTrackDisc = 0;
+    int m_curTrackYear = 0;
+    int m_numTracks = -1;
+    bool m_bHasTracks = false;
+    bool m_bCanSetTrackStart = false;
+    bool m_bCanSetTrackEnd = false;
+    bool m_bCanSplitTrack = false;
+    bool m_bCanDeleteTrack = false;
+
+    // Document files
+    QStringList m_recentFiles;
+};
+
+// The one controller; null before it is made and once it is gone.
+extern OxQmlController* g_controller;
+
+template <typename T, typename Signal> bool OxQmlController::Store(T& field, const T& value, Signal signal)
+{
+    if (field == value)
+        return false;
+    field = value;
+    (this->*signal)(value);
+    return true;
+}

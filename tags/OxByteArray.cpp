@@ -1,0 +1,8 @@
+#include "OxByteArray.h"
+
+#include "OxTagInfo.h"
+
+OxByteArray::~OxByteArray()
+{
+    OxTagInfo::DeleteArtwork(this);
+}
