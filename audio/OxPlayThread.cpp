@@ -7,9 +7,7 @@
 namespace {
 
 QMutex s_factoryMutex;
-OxPlayThread::PlayerFactory s_factory = [](OxRepackInfoPtrListPtr list) {
-    return std::unique_ptr<OxPlayer>(new OxAudioPlay(list));
-};
+OxPlayThread::PlayerFactory s_factory = OxPlayThread::DefaultPlayerFactory();
 
 std::unique_ptr<OxPlayer> MakePlayer(OxRepackInfoPtrListPtr list)
 {
@@ -38,6 +36,11 @@ OxPlayThread::~OxPlayThread()
 {
     StopPlay();
     wait();
+}
+
+OxPlayThread::PlayerFactory OxPlayThread::DefaultPlayerFactory()
+{
+    return [](OxRepackInfoPtrListPtr list) { return std::unique_ptr<OxPlayer>(new OxAudioPlay(list)); };
 }
 
 void OxPlayThread::SetPlayerFactory(PlayerFactory factory)

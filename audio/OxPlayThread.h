@@ -45,6 +45,8 @@ public:
     // Replaces the factory of the threads started from now on; an empty
     // function makes no player.
     static void SetPlayerFactory(PlayerFactory factory);
+    // The factory the program starts with: the real player.
+    static PlayerFactory DefaultPlayerFactory();
 
     // After finished(): why the play did not play or ended early (the
     // output could not be opened or started, the audio not decoded); empty

@@ -6,6 +6,7 @@
 #include "ControllerHarness.h"
 
 #include "OxAudioPlay.h"
+#include "OxPlayThread.h"
 #include "OxFileTypeFactory.h"
 #include "OxFrameSizeInfo.h"
 #include "OxRepackInfoPtrList.h"
@@ -425,6 +426,168 @@ TEST_F(Playback, ShortRangesEnd)
         EXPECT_LT(clock.elapsed(), 10000);
         ASSERT_FALSE(session.reports.empty());
         EXPECT_EQ(session.reports.back().position, double(10 + count));
+    }
+}
+
+// The same through the play thread the controller drives, with the real
+// player behind it.
+class PlayThread : public HarnessTest
+{
+protected:
+    void SetUp() override
+    {
+        HarnessTest::SetUp();
+        OxPlayThread::SetPlayerFactory(OxPlayThread::DefaultPlayerFactory());
+    }
+    void TearDown() override
+    {
+        TestPlayer::Uninstall();
+        HarnessTest::TearDown();
+    }
+
+    // Runs the thread until finished() (or a minute), recording the reports
+    // as they reach the UI thread; `during` runs every 20 ms.
+    void play(OxPlayThread& thread, const std::function<void(OxPlayThread&)>& during = {})
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        QObject::connect(&thread, &OxPlayThread::PlayFrameQueued, &loop, [&](double frame, short, short) {
+            reports.push_back({clock.elapsed(), frame});
+            onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
+        });
+        QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (during)
+                during(thread);
+            if (clock.elapsed() > 60000)
+                loop.quit();
+        });
+        tick.start(20);
+        thread.start(QThread::HighPriority);
+        loop.exec();
+        ASSERT_TRUE(thread.wait(1000));
+    }
+
+    std::vector<Report> reports;
+    bool onUiThread = true;
+};
+
+TEST_F(PlayThread, PlaysTheRangeAndReportsOnTheUiThread)
+{
+    ASSERT_TRUE(soundServerRunning());
+    QTemporaryDir folder;
+    const QString source = audioFixture("mp3/vbr_stereo.mp3");
+    OxRepackInfoPtrListPtr list = openList(source);
+    ASSERT_TRUE(list);
+    OxRepackInfoPtrListPtr selection = list->Select(15, 60);
+    OxRepackInfoPtrList::CalcNewFrameSizes2(selection);
+    const QString range = folder.path() + "/range.mp3";
+    ASSERT_EQ(OxWriteHeaderAndFrames_Factory(selection, range).toStdString(), "");
+    const std::vector<qint16> reference = ffmpegDecode(ffmpegReferenceCopy(range, folder.path()));
+
+    MonitorRecorder recorder;
+    OxPlayThread thread(list, 15, 60, 1.0, 0.0, 0.0);
+    play(thread, [&](OxPlayThread&) { recorder.poll(); });
+    QThread::msleep(300);
+    const std::vector<qint16> recording = recorder.stop();
+
+    EXPECT_EQ(thread.errorText().toStdString(), "");
+    EXPECT_TRUE(onUiThread);
+    ASSERT_GE(reports.size(), 10u);
+    EXPECT_EQ(reports.back().position, 75.0);
+    for (const Report& r : reports)
+        EXPECT_TRUE(r.position >= 15 && r.position <= 75) << r.position;
+    const qint64 at = findInRecording(recording, reference, 2 * 1152 * 2);
+    ASSERT_GE(at, 0);
+    const size_t overlap = std::min(reference.size() - 2 * 1152 * 2, recording.size() - size_t(at) * 2);
+    EXPECT_LE(maxDifference(std::vector<qint16>(recording.begin() + at * 2, recording.begin() + at * 2 + overlap),
+                            std::vector<qint16>(reference.begin() + 2 * 1152 * 2, reference.begin() + 2 * 1152 * 2 + overlap)),
+              1);
+}
+
+TEST_F(PlayThread, StopRightAfterStartEndsTheThread)
+{
+    ASSERT_TRUE(soundServerRunning());
+    OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));
+    ASSERT_TRUE(list);
+    // Before the player exists, while it sets up, and while it plays.
+    const int delaysMs[] = {0, 2, 20, 300};
+    for (int i = 0; i < 20; ++i) {
+        OxPlayThread thread(list, 0, -1, 1.0, 0.0, 0.0);
+        thread.start(QThread::HighPriority);
+        QThread::msleep(delaysMs[i % 4]);
+        thread.StopPlay();
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(thread.wait(5000)) << i;
+        EXPECT_LT(clock.elapsed(), 1000) << i;
+        EXPECT_EQ(thread.errorText().toStdString(), "") << i;
+    }
+}
+
+TEST_F(PlayThread, ScrubContinuesFromTheNewFrame)
+{
+    ASSERT_TRUE(soundServerRunning());
+    OxRepackInfoPtrListPtr list = openList(audioFixture("mp3/cbr128_joint.mp3"));
+    ASSERT_TRUE(list);
+    const qint64 total = list->GetTotalFrames();
+    OxPlayThread thread(list, 0, -1, 1.0, 0.0, 0.0);
+    size_t scrubbedAt = 0;
+    play(thread, [&](OxPlayThread& t) {
+        if (!scrubbedAt && !reports.empty() && reports.back().position > 20) {
+            t.ScrubPlayAudio(150, -1);
+            scrubbedAt = reports.size();
+        }
+    });
+    ASSERT_GT(scrubbedAt, 0u);
+    bool jumped = false;
+    for (size_t i = scrubbedAt; i < reports.size(); ++i) {
+        jumped = jumped || reports[i].position >= 150;
+        if (!jumped)
+            EXPECT_LT(reports[i].position, 35);
+    }
+    EXPECT_TRUE(jumped);
+    EXPECT_EQ(reports.back().position, double(total));
+}
+
+TEST_F(PlayThread, FailuresEndThePlayWithTheirReason)
+{
+    ASSERT_TRUE(soundServerRunning());
+    OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));
+    ASSERT_TRUE(list);
+    struct Case
+    {
+        const char* name;
+        int rate, channels;
+        const char* error;
+        bool box;
+    };
+    for (const Case c : {Case{"start fails", 1000000, 2, "Unable to open the audio output device.", true},
+                         Case{"fewer channels", 44100, 1,
+                              "Unable to open playback device with required format.\nChannels: requested=2/available=1",
+                              false}}) {
+        SCOPED_TRACE(c.name);
+        OxPlayThread::SetPlayerFactory([c](OxRepackInfoPtrListPtr l) {
+            return std::unique_ptr<OxPlayer>(new SeamPlayer(l, c.rate, c.channels));
+        });
+        MessageBoxAnswerer answerer({QMessageBox::Ok});
+        reports.clear();
+        OxPlayThread thread(list, 0, -1, 1.0, 0.0, 0.0);
+        play(thread);
+        EXPECT_EQ(thread.errorText().toStdString(), c.error);
+        EXPECT_TRUE(reports.empty());
+        QElapsedTimer clock;
+        clock.start();
+        while (c.box && answerer.shown.empty() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(answerer.shown.size(), c.box ? 1u : 0u);
+        if (c.box) {
+            EXPECT_EQ(answerer.shown[0].icon, QMessageBox::Critical);
+            EXPECT_EQ(answerer.shown[0].title.toStdString(), "Framelace");
+            EXPECT_EQ(answerer.shown[0].text.toStdString(), c.error);
+        }
     }
 }
 
