@@ -3,35 +3,17 @@
 // scan the peaks). Prints the wall time and the peak memory.
 // usage: audio_convert_bench SOURCE OUTPUT wav|m4a|scan
 #include "AudioInfo.h"
-#include "OxAudioFile.h"
+#include "BenchTools.h"
 #include "OxDecodeThread.h"
-#include "OxFileTypeFactory.h"
 #include "OxFrameSizeInfo.h"
 #include "OxLibavLoad.h"
-#include "OxRepackInfo.h"
-#include "OxRepackInfoPtrList.h"
 #include "audio_lib.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryFile>
 
 #include <cstdio>
-
-namespace {
-
-long peakKilobytes()
-{
-    QFile status("/proc/self/status");
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -45,16 +27,9 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
 
-    bool heaac = false;
-    QString error;
-    OxAudioFilePtr file = OxOpenAudioFile_Factory(argv[1], heaac, error);
-    if (!file || !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    OxRepackInfoPtrListPtr list = openWholeSource(argv[1]);
+    if (!list)
         return 1;
-    }
-    OxRepackInfoPtr fragment = file->GetAudioFragment(0, -1, OxFragmentNormal);
-    OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(fragment);
-    list->Append(fragment);
     const OxFrameSizeInfoPtr format = list->GetFirstFramesSizeInfo();
     const int rate = format->GetSampleRate();
     const int channels = format->GetChannels();
@@ -83,7 +58,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (encode) {
-        error = AudioInfo::CopyTempFileHeaderAndFrames(*thread.getDestFile(), argv[2], mode == "m4a", rate, channels);
+        const QString error = AudioInfo::CopyTempFileHeaderAndFrames(*thread.getDestFile(), argv[2], mode == "m4a", rate, channels);
         if (!error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;

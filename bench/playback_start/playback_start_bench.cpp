@@ -4,12 +4,9 @@
 // response (ScrubPlayAudio to the first position at or past the new frame);
 // and the peak memory. Medians of several runs.
 // usage: playback_start_bench FILE [RUNS]
-#include "OxAudioFile.h"
-#include "OxFileTypeFactory.h"
+#include "BenchTools.h"
 #include "OxLibavLoad.h"
 #include "OxPlayThread.h"
-#include "OxRepackInfo.h"
-#include "OxRepackInfoPtrList.h"
 
 #include <QApplication>
 #include <QAudioDeviceInfo>
@@ -97,15 +94,6 @@ double playStartMs(OxRepackInfoPtrListPtr list, qint64 start, qint64 scrubTo, do
     return first;
 }
 
-long peakKilobytes()
-{
-    QFile status("/proc/self/status");
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
 
 } // namespace
 
@@ -118,16 +106,9 @@ int main(int argc, char** argv)
     }
     gp_OxLibavLoad = new OxLibavLoad();
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
-    bool heaac = false;
-    QString error;
-    OxAudioFilePtr file = OxOpenAudioFile_Factory(argv[1], heaac, error);
-    if (!file || !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    OxRepackInfoPtrListPtr list = openWholeSource(argv[1]);
+    if (!list)
         return 1;
-    }
-    OxRepackInfoPtr fragment = file->GetAudioFragment(0, -1, OxFragmentNormal);
-    OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(fragment);
-    list->Append(fragment);
     const qint64 middle = list->GetTotalFrames() / 2;
 
     std::vector<double> plain, atStart, atMiddle, scrub;

@@ -1,5 +1,7 @@
 #include "AudioTestTools.h"
 
+#include "ArchiveTestTools.h"
+
 #include "AudioInfo.h"
 #include "OxAudioFile.h"
 #include "OxDecodeThread.h"
@@ -48,27 +50,13 @@ QByteArray runTool(const QString& program, const QStringList& arguments, int* ex
 
 OxRepackInfoPtrListPtr openList(const QString& path, OxAudioFilePtr* file)
 {
-    bool heaac = false;
-    QString error;
-    OxAudioFilePtr source = OxOpenAudioFile_Factory(path, heaac, error);
-    EXPECT_TRUE(source && error.isEmpty()) << path.toStdString() << ": " << error.toStdString();
+    OxAudioFilePtr source = openSource(path);
     if (!source || source->GetTotalFrames() == 0)
         return OxRepackInfoPtrListPtr();
-    OxRepackInfoPtr fragment = source->GetAudioFragment(0, -1, OxFragmentNormal);
-    OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(fragment);
-    list->Append(fragment);
     if (file)
         *file = source;
-    return list;
+    return listOf(source, {{0, -1}});
 }
-
-namespace {
-// ffmpeg's probe takes an ADTS stream of a few frames for MPEG-TS.
-QStringList demuxerFor(const QString& path)
-{
-    return path.endsWith(".aac", Qt::CaseInsensitive) ? QStringList{"-f", "aac"} : QStringList();
-}
-} // namespace
 
 OxRepackInfoPtrListPtr undecodableList()
 {
@@ -85,6 +73,14 @@ OxRepackInfoPtrListPtr undecodableList()
     list->Append(fragment);
     return list;
 }
+
+namespace {
+// ffmpeg's probe takes an ADTS stream of a few frames for MPEG-TS.
+QStringList demuxerFor(const QString& path)
+{
+    return path.endsWith(".aac", Qt::CaseInsensitive) ? QStringList{"-f", "aac"} : QStringList();
+}
+} // namespace
 
 QString ffmpegReferenceCopy(const QString& source, const QString& folder)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "OxEngineTypes.h"
+#include "audio_lib.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,8 +21,37 @@ std::string testName(const char* fixture);
 QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
 
 // Opens a source and returns an edit list over all of it; fails the test
-// when it does not open.
+// (and returns no list) when it does not open.
 OxRepackInfoPtrListPtr openList(const QString& path, OxAudioFilePtr* file = nullptr);
+
+// A codec of the tests: the base class pipeline runs as for the real
+// codecs, around workers the test gives (by default they have nothing).
+class TestCodec : public audio_lib
+{
+public:
+    TestCodec()
+        : audio_lib(boost::shared_ptr<OxAudioFrameReader>())
+    {
+    }
+    bool IsValid() override { return true; }
+    QString GetCodecName() override { return "Test"; }
+    bool InitMP3(int channels, int bits, int rate, int framesPerPacket, bitrate_mode mode, int kbps, int quality,
+                 double rateFactor, int outChannels, int resampleRate, bool encoding) override
+    {
+        SetBlockSizes(9216, 9216);
+        return audio_lib::InitMP3(channels, bits, rate, framesPerPacket, mode, kbps, quality, rateFactor, outChannels,
+                                  resampleRate, encoding);
+    }
+    void ExitMP3() override {}
+    bool IsPullDecoder() override { return true; }
+    supported_format* getSupportedFormat(int) override { return nullptr; }
+    QString GetFileType() override { return "test"; }
+
+protected:
+    int decodeMP3Worker(const uchar*, int, uchar*, int, int*) override { return -1; }
+    int encodeMP3Worker(const uchar*, int, uchar*, int, int*) override { return -1; }
+    int readDecodedMP3Worker(char*, int) override { return 0; }
+};
 
 // An AAC list of silent frames whose object type (scalable) no decoder takes.
 OxRepackInfoPtrListPtr undecodableList();

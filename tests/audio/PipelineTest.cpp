@@ -18,28 +18,14 @@ namespace {
 
 // A codec whose pull worker hands out PCM from a buffer, whose push worker
 // copies its input and whose encode worker collects what it is given.
-class PcmCodec : public audio_lib
+class PcmCodec : public TestCodec
 {
 public:
     explicit PcmCodec(std::vector<qint16> source = {}, int chunkBytes = 4096)
-        : audio_lib(boost::shared_ptr<OxAudioFrameReader>())
-        , m_source(std::move(source))
+        : m_source(std::move(source))
         , m_chunkBytes(chunkBytes)
     {
     }
-    bool IsValid() override { return true; }
-    QString GetCodecName() override { return "PCM"; }
-    bool InitMP3(int channels, int bits, int rate, int framesPerPacket, bitrate_mode mode, int kbps, int quality,
-                 double rateFactor, int outChannels, int resampleRate, bool encoding) override
-    {
-        SetBlockSizes(9216, 9216);
-        return audio_lib::InitMP3(channels, bits, rate, framesPerPacket, mode, kbps, quality, rateFactor, outChannels,
-                                  resampleRate, encoding);
-    }
-    void ExitMP3() override {}
-    bool IsPullDecoder() override { return true; }
-    supported_format* getSupportedFormat(int) override { return nullptr; }
-    QString GetFileType() override { return "pcm"; }
 
     std::vector<qint16> encoded;
     int endCalls = 0;

@@ -7,6 +7,7 @@
 
 #include "OxAudioPlay.h"
 #include "OxPlayThread.h"
+#include "OxRepackInfo.h"
 #include "OxFileTypeFactory.h"
 #include "OxFrameSizeInfo.h"
 #include "OxRepackInfoPtrList.h"
@@ -126,6 +127,42 @@ qint64 findInRecording(const std::vector<qint16>& recording, const std::vector<q
     return -1;
 }
 
+// The first sample of a recording louder than its noise floor.
+size_t firstSound(const std::vector<qint16>& recording)
+{
+    size_t first = 0;
+    while (first < recording.size() && std::abs(recording[first]) < 50)
+        ++first;
+    return first;
+}
+
+// The range as ffmpeg decodes the engine's export of it: the same frames
+// decoded from scratch, as playback decodes them (AAC's noise substitution
+// depends on every frame decoded before).
+std::vector<qint16> rangeReference(OxRepackInfoPtrListPtr list, qint64 start, qint64 count, const QString& folder)
+{
+    const QString name = list->GetStdList()->front()->GetAudioFilename();
+    const QString range = folder + "/range" + name.mid(name.lastIndexOf('.'));
+    OxRepackInfoPtrListPtr selection = list->Select(start, count);
+    OxRepackInfoPtrList::CalcNewFrameSizes2(selection);
+    EXPECT_EQ(OxWriteHeaderAndFrames_Factory(selection, range).toStdString(), "");
+    return ffmpegDecode(ffmpegReferenceCopy(range, folder));
+}
+
+// The recording holds the reference from its third frame on (the monitor may
+// miss the very start), to within 1 LSB, up to where it was stopped.
+void expectRecorded(const std::vector<qint16>& recording, const std::vector<qint16>& reference, int samplesPerFrame)
+{
+    const size_t from = size_t(2) * samplesPerFrame * 2;
+    const qint64 at = findInRecording(recording, reference, from);
+    ASSERT_GE(at, 0) << "the range's audio is not in the recording";
+    const size_t overlap = std::min(reference.size() - from, recording.size() - size_t(at) * 2);
+    EXPECT_GT(overlap, (reference.size() - from) * 9 / 10);
+    EXPECT_LE(maxDifference(std::vector<qint16>(recording.begin() + at * 2, recording.begin() + at * 2 + overlap),
+                            std::vector<qint16>(reference.begin() + from, reference.begin() + from + overlap)),
+              1);
+}
+
 double rms(const std::vector<qint16>& s, size_t from, size_t count)
 {
     double sum = 0;
@@ -159,13 +196,7 @@ TEST_P(NeutralPlayback, RecordingMatchesTheReferenceAndPositionsFollow)
     OxRepackInfoPtrListPtr list = openList(source);
     ASSERT_TRUE(list);
     const int spf = list->GetFirstFramesSizeInfo()->GetSamplesPerFrame();
-    // The same frames decoded from scratch, as playback decodes them (AAC's
-    // noise substitution depends on every frame decoded before).
-    const QString range = folder.path() + "/range" + source.mid(source.lastIndexOf('.'));
-    OxRepackInfoPtrListPtr selection = list->Select(c.start, c.count);
-    OxRepackInfoPtrList::CalcNewFrameSizes2(selection);
-    ASSERT_EQ(OxWriteHeaderAndFrames_Factory(selection, range).toStdString(), "");
-    const std::vector<qint16> reference = ffmpegDecode(ffmpegReferenceCopy(range, folder.path()));
+    const std::vector<qint16> reference = rangeReference(list, c.start, c.count, folder.path());
     ASSERT_EQ(qint64(reference.size()), c.count * spf * 2);
 
     MonitorRecorder recorder;
@@ -180,16 +211,7 @@ TEST_P(NeutralPlayback, RecordingMatchesTheReferenceAndPositionsFollow)
     EXPECT_TRUE(session.finished);
     EXPECT_EQ(player.errorText().toStdString(), "");
 
-    // The monitor may miss the very start; from the third frame on it has it all.
-    const size_t from = size_t(2) * spf * 2;
-    const qint64 at = findInRecording(recording, reference, from);
-    ASSERT_GE(at, 0) << "the range's audio is not in the recording";
-    const size_t end = reference.size();
-    const size_t overlap = std::min(end - from, recording.size() - size_t(at) * 2);
-    EXPECT_GT(overlap, (end - from) * 9 / 10);
-    const std::vector<qint16> played(recording.begin() + at * 2, recording.begin() + at * 2 + overlap);
-    const std::vector<qint16> expected(reference.begin() + from, reference.begin() + from + overlap);
-    EXPECT_LE(maxDifference(played, expected), 1);
+    expectRecorded(recording, reference, spf);
 
     ASSERT_GE(session.reports.size(), 10u);
     for (size_t i = 0; i < session.reports.size(); ++i) {
@@ -228,9 +250,7 @@ TEST_F(Playback, HalfVolumeIsThirtyDecibelsDown)
     PlaySession session;
     session.run(player, &recorder);
     const std::vector<qint16> recording = recorder.stop();
-    size_t first = 0;
-    while (first < recording.size() && std::abs(recording[first]) < 50)
-        ++first;
+    const size_t first = firstSound(recording);
     ASSERT_LT(first + 44100, recording.size());
     // The tone has an RMS of 0.5 / sqrt(2) of full scale.
     const double level = 20 * std::log10(rms(recording, first + 4410, 44100) / (16383.5 * std::sqrt(0.5)));
@@ -343,9 +363,7 @@ TEST_F(Playback, DeviceOfAnotherRate)
     EXPECT_NEAR((b.position - a.position) * 1000 / double(b.ms - a.ms), 44100.0 / 1152, 4.0);
     EXPECT_EQ(session.reports.back().position, 110.0);
     // Still a 1 kHz tone.
-    size_t first = 0;
-    while (first < recording.size() && std::abs(recording[first]) < 50)
-        ++first;
+    const size_t first = firstSound(recording);
     const std::vector<qint16> heard(recording.begin() + first, recording.begin() + std::min(recording.size(), first + 88200));
     EXPECT_NEAR(toneFrequency(heard, 2, 44100), 1000, 10);
 }
@@ -478,14 +496,9 @@ TEST_F(PlayThread, PlaysTheRangeAndReportsOnTheUiThread)
 {
     ASSERT_TRUE(soundServerRunning());
     QTemporaryDir folder;
-    const QString source = audioFixture("mp3/vbr_stereo.mp3");
-    OxRepackInfoPtrListPtr list = openList(source);
+    OxRepackInfoPtrListPtr list = openList(audioFixture("mp3/vbr_stereo.mp3"));
     ASSERT_TRUE(list);
-    OxRepackInfoPtrListPtr selection = list->Select(15, 60);
-    OxRepackInfoPtrList::CalcNewFrameSizes2(selection);
-    const QString range = folder.path() + "/range.mp3";
-    ASSERT_EQ(OxWriteHeaderAndFrames_Factory(selection, range).toStdString(), "");
-    const std::vector<qint16> reference = ffmpegDecode(ffmpegReferenceCopy(range, folder.path()));
+    const std::vector<qint16> reference = rangeReference(list, 15, 60, folder.path());
 
     MonitorRecorder recorder;
     OxPlayThread thread(list, 15, 60, 1.0, 0.0, 0.0);
@@ -499,12 +512,7 @@ TEST_F(PlayThread, PlaysTheRangeAndReportsOnTheUiThread)
     EXPECT_EQ(reports.back().position, 75.0);
     for (const Report& r : reports)
         EXPECT_TRUE(r.position >= 15 && r.position <= 75) << r.position;
-    const qint64 at = findInRecording(recording, reference, 2 * 1152 * 2);
-    ASSERT_GE(at, 0);
-    const size_t overlap = std::min(reference.size() - 2 * 1152 * 2, recording.size() - size_t(at) * 2);
-    EXPECT_LE(maxDifference(std::vector<qint16>(recording.begin() + at * 2, recording.begin() + at * 2 + overlap),
-                            std::vector<qint16>(reference.begin() + 2 * 1152 * 2, reference.begin() + 2 * 1152 * 2 + overlap)),
-              1);
+    expectRecorded(recording, reference, 1152);
 }
 
 TEST_F(PlayThread, StopRightAfterStartEndsTheThread)

@@ -48,33 +48,17 @@ audio_lib::Ptr encoderOfType(const QString& type)
 }
 
 // An encoder that fails at its nth block (0: never) or when the stream ends.
-class FailingEncoder : public audio_lib
+class FailingEncoder : public TestCodec
 {
 public:
     FailingEncoder(int failAtBlock, bool failAtEnd)
-        : audio_lib(boost::shared_ptr<OxAudioFrameReader>())
-        , m_failAt(failAtBlock)
+        : m_failAt(failAtBlock)
         , m_bFailAtEnd(failAtEnd)
     {
     }
-    bool IsValid() override { return true; }
-    QString GetCodecName() override { return "Failing"; }
-    bool InitMP3(int channels, int bits, int rate, int framesPerPacket, bitrate_mode mode, int kbps, int quality,
-                 double rateFactor, int outChannels, int resampleRate, bool encoding) override
-    {
-        SetBlockSizes(9216, 9216);
-        return audio_lib::InitMP3(channels, bits, rate, framesPerPacket, mode, kbps, quality, rateFactor, outChannels,
-                                  resampleRate, encoding);
-    }
-    void ExitMP3() override {}
-    bool IsPullDecoder() override { return false; }
-    supported_format* getSupportedFormat(int) override { return nullptr; }
-    QString GetFileType() override { return "raw"; }
     int blocks = 0;
 
 protected:
-    int decodeMP3Worker(const uchar*, int, uchar*, int, int*) override { return -1; }
-    int readDecodedMP3Worker(char*, int) override { return 0; }
     int encodeMP3Worker(const uchar* in, int inLen, uchar* out, int, int* outLen) override
     {
         *outLen = 0;
