@@ -173,4 +173,18 @@ TEST_F(DecoderSetUp, FailureIsTheConversionsError)
     EXPECT_FALSE(QFile::exists(wav));
 }
 
+// Conversion applies the tempo and pitch it is given.
+TEST_F(DecoderSetUp, ConversionAppliesTempoAndPitch)
+{
+    QTemporaryDir folder;
+    OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));
+    ASSERT_TRUE(list);
+    const double seconds = list->GetTotalFrames() * 1152 / 44100.0;
+    const QString wav = folder.path() + "/faster.wav";
+    ASSERT_EQ(convertToWav(list, wav, 2.0, 12.0).toStdString(), "");
+    const std::vector<qint16> out = wavSamples(wav);
+    EXPECT_NEAR(out.size() / 2 / 44100.0, seconds / 2, 0.1);
+    EXPECT_NEAR(toneFrequency(out, 2, 44100), 2000, 40);
+}
+
 } // namespace

@@ -257,6 +257,46 @@ TEST_F(Playback, HalfVolumeIsThirtyDecibelsDown)
     EXPECT_NEAR(level, -30.0, 0.5);
 }
 
+// A tempo change mid-play: positions advance twice as fast from where the
+// audio already decoded at the old tempo ends. (Recording keeps the null
+// sink asking for data in small blocks, as a sound card does.)
+TEST_F(Playback, TempoChangeSpeedsUpThePositions)
+{
+    ASSERT_TRUE(soundServerRunning());
+    OxRepackInfoPtrListPtr list = openList(audioFixture("aac/lc_stereo_44100_64.m4a"));
+    ASSERT_TRUE(list);
+    MonitorRecorder recorder;
+    OxAudioPlay player(list);
+    ASSERT_TRUE(player.InitPlayList(0, -1));
+    PlaySession session;
+    qint64 changedMs = -1;
+    session.run(player, &recorder, [&](OxAudioPlay& p, const std::vector<Report>& reports) {
+        if (changedMs < 0 && !reports.empty() && reports.back().position > 50) {
+            p.TempoChanged(100);
+            changedMs = reports.back().ms;
+        }
+    });
+    recorder.stop();
+    ASSERT_TRUE(session.finished);
+    ASSERT_GE(changedMs, 0);
+    // Frames a second between the reports nearest two moments.
+    auto rate = [&](qint64 fromMs, qint64 toMs) {
+        const Report* a = nullptr;
+        const Report* b = nullptr;
+        for (const Report& r : session.reports) {
+            if (!a && r.ms >= fromMs)
+                a = &r;
+            if (r.ms <= toMs)
+                b = &r;
+        }
+        return a && b && b->ms > a->ms ? (b->position - a->position) * 1000 / double(b->ms - a->ms) : 0.0;
+    };
+    const double normal = 44100.0 / 1024;
+    EXPECT_NEAR(rate(changedMs - 700, changedMs), normal, normal * 0.15);
+    EXPECT_NEAR(rate(changedMs + 500, changedMs + 1500), 2 * normal, normal * 0.3);
+    EXPECT_EQ(session.reports.back().position, double(list->GetTotalFrames()));
+}
+
 TEST_F(Playback, StopRightAfterStartEnds)
 {
     ASSERT_TRUE(soundServerRunning());
