@@ -150,14 +150,14 @@ std::vector<qint16> rangeReference(OxRepackInfoPtrListPtr list, qint64 start, qi
 }
 
 // The recording holds the reference from its third frame on (the monitor may
-// miss the very start), to within 1 LSB, up to where it was stopped.
+// miss the very start) to its end, to within 1 LSB.
 void expectRecorded(const std::vector<qint16>& recording, const std::vector<qint16>& reference, int samplesPerFrame)
 {
     const size_t from = size_t(2) * samplesPerFrame * 2;
     const qint64 at = findInRecording(recording, reference, from);
     ASSERT_GE(at, 0) << "the range's audio is not in the recording";
     const size_t overlap = std::min(reference.size() - from, recording.size() - size_t(at) * 2);
-    EXPECT_GT(overlap, (reference.size() - from) * 9 / 10);
+    EXPECT_EQ(overlap, reference.size() - from) << "the end of the range is missing";
     EXPECT_LE(maxDifference(std::vector<qint16>(recording.begin() + at * 2, recording.begin() + at * 2 + overlap),
                             std::vector<qint16>(reference.begin() + from, reference.begin() + from + overlap)),
               1);
