@@ -51,7 +51,6 @@ OxOptions::OxOptions(QWidget* parent)
     m_nPageSliderFormMaximum = m_ui->horizontalSliderFramePageTime->maximum();
     m_ui->tabWidgetAppearance->setCurrentIndex(QSettings().value(s_currentTabIndexKey, 0).toInt());
     setWindowTitle(g_optionsDialogName);
-    m_bResetAllWarnings = false;
     m_ui->lineEditLameApp->setText(QSettings().value(s_lameAppLocationKey).toString());
     on_spinBoxVolIncDec_valueChanged(m_ui->spinBoxVolIncDec->value());
     on_spinBoxVolFade_valueChanged(m_ui->spinBoxVolFade->value());

@@ -28,10 +28,21 @@ namespace {
 const char* const LameAppLocation = "Settings/LameAppLocation";
 const char* const CurrentTabIndex = "Settings/CurrentTabIndex";
 
+// Gives each test a folder with an empty file standing for the LAME library.
 class OxOptionsTest : public DialogTest
 {
 protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        QFile file(lib);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     void TearDown() override { OxOptions::SetOpenFileName(nullptr); }
+
+    QTemporaryDir dir;
+    const QString lib = dir.filePath("libmp3lame.so.0");
 };
 
 // Replaces a field's whole text in one change, as pasting over a selection does.
@@ -399,12 +410,6 @@ TEST_F(OxOptionsTest, SetSecondsShowsThemLikePrintfG)
 
 TEST_F(OxOptionsTest, OkStoresOnlyAnEmptyOrExistingFileAsLameLocation)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString lib = dir.filePath("libmp3lame.so.0");
-    QFile file(lib);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
     const QString link = dir.filePath("lame-link");
     ASSERT_TRUE(QFile::link(lib, link));
     const QString folderLink = dir.filePath("folder-link");
@@ -473,13 +478,6 @@ TEST_F(OxOptionsTest, OkStoresOnlyAnEmptyOrExistingFileAsLameLocation)
 
 TEST_F(OxOptionsTest, BrowseStartsAtTheTrimmedLocationAndTakesAnExistingFile)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString lib = dir.filePath("libmp3lame.so.0");
-    QFile file(lib);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-
     const struct
     {
         QString before;
@@ -523,13 +521,6 @@ TEST_F(OxOptionsTest, BrowseStartsAtTheTrimmedLocationAndTakesAnExistingFile)
 
 TEST_F(OxOptionsTest, BrowseUsesTheFileDialogByDefault)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString lib = dir.filePath("libmp3lame.so.0");
-    QFile file(lib);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-
     OxOptions dialog(nullptr);
     dialog.GetForm()->lineEditLameApp->setText(dir.filePath("other"));
     dialog.show();
