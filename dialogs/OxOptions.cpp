@@ -140,7 +140,7 @@ void OxOptions::on_pushButtonBrowse_clicked()
 {
     const QString location = m_ui->lineEditLameApp->text().trimmed();
     const QString start =
-        location.isEmpty() ? QStringLiteral("/usr/local/lib/libmp3lame.so.0") : QFileInfo(location).absoluteFilePath();
+        location.isEmpty() ? QStringLiteral("/usr/lib/x86_64-linux-gnu/libmp3lame.so.0") : QFileInfo(location).absoluteFilePath();
     const QString caption = tr("Browse for lame application");
     const QFileDialog::Options options = QFileDialog::DontResolveSymlinks;
     const QString chosen = s_openFileName ? s_openFileName(this, caption, start, QString(), options)

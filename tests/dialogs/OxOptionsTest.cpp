@@ -485,8 +485,8 @@ TEST_F(OxOptionsTest, BrowseStartsAtTheTrimmedLocationAndTakesAnExistingFile)
         QString chosen; // empty: cancelled
         QString after;
     } cases[] = {
-        {"", "/usr/local/lib/libmp3lame.so.0", lib, lib},
-        {"   ", "/usr/local/lib/libmp3lame.so.0", lib, lib},
+        {"", "/usr/lib/x86_64-linux-gnu/libmp3lame.so.0", lib, lib},
+        {"   ", "/usr/lib/x86_64-linux-gnu/libmp3lame.so.0", lib, lib},
         {" " + lib + " ", lib, lib, lib},
         {"lame", QDir::current().absoluteFilePath("lame"), lib, lib},
         {"/opt/lame/../bin/lame", "/opt/bin/lame", lib, lib},
