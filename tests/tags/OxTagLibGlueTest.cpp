@@ -452,17 +452,24 @@ TEST_F(OxTagLibGlueTest, AdtsStreamsAreLeftAlone)
 
 TEST_F(OxTagLibGlueTest, DamagedAndNonAudioFilesReadNothing)
 {
-    const QString sources[] = {TagFixture("truncated.m4a"), TagFixture("noise.m4a"),
-                               fixturePath("mp3", "notaudio.mp3"), fixturePath("mp3", "empty.mp3"),
-                               fixturePath("aac", "text.aac")};
-    for (const QString& source : sources) {
+    // Files TagLib does not open are left as they are; TagLib tags text
+    // named .mp3 as it would an MP3.
+    const std::pair<QString, bool> sources[] = {
+        {TagFixture("truncated.m4a"), true}, {TagFixture("noise.m4a"), true}, {fixturePath("aac", "text.aac"), true},
+        {fixturePath("mp3", "notaudio.mp3"), false}, {fixturePath("mp3", "empty.mp3"), false}};
+    for (const auto& [source, untouched] : sources) {
         SCOPED_TRACE(source.toStdString());
         const QString path = Copy(source);
         OxTagInfo read = FullRecord();
         EXPECT_FALSE(LoadFileTagInfo(&read, path));
         EXPECT_TRUE(read == OxTagInfo());
+        const QByteArray before = Md5(path);
         const OxTagInfo tags = FullRecord();
-        SaveFileTagInfo(&tags, path); // must not crash, whatever it gives
+        const bool saved = SaveFileTagInfo(&tags, path);
+        if (untouched) {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(Md5(path), before);
+        }
     }
     for (const QString& path : {m_dir.filePath("missing.mp3"), m_dir.path()}) {
         SCOPED_TRACE(path.toStdString());
