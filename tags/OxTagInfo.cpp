@@ -3,6 +3,10 @@
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
+#include <algorithm>
+#include <iterator>
+#include <sstream>
+
 QHash<OxByteArray*, boost::weak_ptr<OxByteArray>>* OxTagInfo::m_artworkReuse =
     new QHash<OxByteArray*, boost::weak_ptr<OxByteArray>>;
 
@@ -25,6 +29,22 @@ QString Text(const pt::wptree& tree, const wchar_t* path)
 int Number(const pt::wptree& tree, const wchar_t* path)
 {
     return tree.get<int>(path, 0);
+}
+
+// Boost's XML reader descends once per nested element, so a text nesting
+// many thousands (anything another program puts on the clipboard) would
+// overflow the stack. A record's own text has fewer than 30 tags.
+const std::ptrdiff_t MaxTags = 1000;
+
+pt::wptree ParsedXml(std::wistream& stream)
+{
+    const std::wstring text{std::istreambuf_iterator<wchar_t>(stream), std::istreambuf_iterator<wchar_t>()};
+    if (std::count(text.begin(), text.end(), L'<') > MaxTags)
+        throw pt::xml_parser_error("too many tags for a tag record", std::string(), 0);
+    std::wistringstream checked(text);
+    pt::wptree tree;
+    pt::read_xml(checked, tree);
+    return tree;
 }
 
 } // namespace
@@ -105,8 +125,7 @@ void OxTagInfo::saveToStream(std::wostream& stream) const
 
 void OxTagInfo::loadFromStream(std::wistream& stream, bool full)
 {
-    pt::wptree tree;
-    pt::read_xml(stream, tree);
+    const pt::wptree tree = ParsedXml(stream);
     title = Text(tree, L"OxTagInfo.title");
     artist = Text(tree, L"OxTagInfo.artist");
     if (full) {

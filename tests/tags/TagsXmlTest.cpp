@@ -136,6 +136,14 @@ TEST_F(TagsXmlTest, AMissingTextElementThrows)
     EXPECT_THROW(target.loadFromStream(otherRoot, true), std::exception);
     std::wistringstream truncated(RecordText.substr(0, 80));
     EXPECT_THROW(target.loadFromStream(truncated, true), std::exception);
+
+    // Deep nesting, which would overflow the reader's stack.
+    std::wstring nested = RecordText.substr(0, 50);
+    for (int i = 0; i < 200000; ++i)
+        nested += L"<a>";
+    std::wistringstream deep(nested);
+    EXPECT_THROW(target.loadFromStream(deep, true), std::exception);
+    EXPECT_EQ(target.genre, "Jazz");
 }
 
 } // namespace
