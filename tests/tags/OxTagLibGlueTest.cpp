@@ -7,7 +7,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
