@@ -14,6 +14,8 @@
 
 #include <boost/weak_ptr.hpp>
 
+#include <iosfwd>
+
 class OxTagInfo
 {
 public:
@@ -46,6 +48,19 @@ public:
     static OxByteArrayPtr FindExistingArtwork(const OxByteArrayPtr& image);
     // Forgets the registry entry of image, if any; run by its destructor.
     static void DeleteArtwork(OxByteArray* image);
+
+    // The tags clipboard text: an XML declaration, a line feed, then the
+    // root element OxTagInfo with one element per field in field order (no
+    // white space between elements, no line feed at the end), numbers in
+    // decimal, the cover in standard Base64 (empty element: no cover).
+    void saveToStream(std::wostream& stream) const;
+    // Reads that text into this record, field by field in the same order.
+    // The fields only MP3 files hold (album artist, composer, disc,
+    // copyright) are read only when full is set, and otherwise keep their
+    // values. A missing or non-numeric number reads 0. Throws what Boost's
+    // property tree throws (std::exception) for malformed XML or a missing
+    // text element, leaving the fields before it set.
+    void loadFromStream(std::wistream& stream, bool full);
 
 private:
     // The registered image with these bytes; null when there is none.
