@@ -4,6 +4,7 @@
 // zoom step on that document. Prints the best of a few runs in milliseconds
 // as "open_ms N", "range_ms N" and "zoom_ms N". Runs offscreen with its own
 // settings folder, so the user's settings are not touched.
+#include "BestTime.h"
 #include "OxAudioFile.h"
 #include "OxAudioFragmentList.h"
 #include "OxFileTypeFactory.h"
@@ -13,7 +14,6 @@
 #include "OxStartup.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -21,21 +21,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <limits>
 
 namespace {
 
 // The best time of runs calls, in milliseconds.
 double BestMs(int runs, const std::function<void()>& call)
 {
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        call();
-        best = std::min(best, timer.nsecsElapsed());
-    }
-    return best / 1e6;
+    BestTime best;
+    for (int run = 0; run < runs; ++run)
+        best.Time(call);
+    return best.Ms();
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include "OxUndoCut.h"
 #include "OxUndoPaste.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUndoStack>
 
 namespace {
@@ -277,4 +279,40 @@ TEST_F(EditListUndoTest, TheHistoryFindsSourcesOnlyItStillHolds)
     found = OxUndo::FindAudioFileFragment(Stack(), otherPath, 0, 50);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->GetFrameRepacker(), other->GetFrameRepacker());
+}
+
+TEST_F(EditListUndoTest, AReadingWithoutAStackLooksInTheDocumentsHistory)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("held.mp3");
+    ASSERT_TRUE(QFile::copy(fixturePath("archive", "long.mp3"), path));
+    OxAudioFilePtr held = openSource(path);
+    const OxFrameRepacker* table = held->GetFrameRepacker().get();
+    const qint64 heldFrames = held->GetTotalFrames();
+    OxRepackInfoPtrListPtr doc = Install(listOf(held, {{0, 400}}));
+    held.reset();
+    const std::string text = bodyText(doc->Select(100, 20));
+
+    // Only the history holds the source now, and another file has taken its
+    // name: opening the path again would scan that one.
+    Push(new OxUndoDelete(Tracks(), doc->Select(0, 400), doc, 0, controller, nullptr));
+    ASSERT_EQ(doc->GetTotalFrames(), 0);
+    ASSERT_TRUE(QFile::rename(path, dir.filePath("moved.mp3")));
+    ASSERT_TRUE(QFile::copy(fixturePath("mp3", "crc_mpeg2_mono.mp3"), path));
+
+    PasteResult result = pasteBody(text);
+    ASSERT_EQ(result.errors, QString());
+    ASSERT_EQ(result.building->GetStdList()->size(), 1u);
+    OxRepackInfoPtr fragment = result.building->GetStdList()->front();
+    EXPECT_EQ(fragment->GetFrameRepacker().get(), table) << "the held scan, not a new one";
+    EXPECT_EQ(fragment->GetTotalFileFrames(), heldFrames);
+    EXPECT_EQ(fragmentsOf(result.building), (std::vector<FragmentRef>{{path, 100, 20}}));
+
+    // The stack given is searched instead; without one, only the bound
+    // model's; with no model bound, none.
+    QUndoStack elsewhere;
+    EXPECT_FALSE(OxArchive::FindAudioFileFragment(&elsewhere, path, 100, 20));
+    EXPECT_TRUE(OxArchive::FindAudioFileFragment(nullptr, path, 100, 20));
+    controller->setModel(nullptr);
+    EXPECT_FALSE(OxArchive::FindAudioFileFragment(nullptr, path, 100, 20));
 }
