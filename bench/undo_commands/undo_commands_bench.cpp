@@ -9,22 +9,13 @@
 // (whole-document fades and 100-frame deletes, alternating) and the whole
 // history's. Prints "name value" lines; runs offscreen with its own settings
 // folder.
+#include "BenchDocument.h"
 #include "BestTime.h"
-#include "OxAudioFile.h"
 #include "OxAudioFragmentList.h"
-#include "OxFileTypeFactory.h"
-#include "OxQmlController.h"
-#include "OxQmlModel.h"
-#include "OxRepackInfoPtrList.h"
-#include "OxStartup.h"
 #include "OxUndoDelete.h"
 #include "OxVolumeFade.h"
 
-#include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QUndoStack>
-#include <QWidget>
 
 #include <malloc.h>
 
@@ -42,38 +33,18 @@ size_t HeapInUse()
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s SOURCE.mp3 [RUNS]\n", argv[0]);
-        return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    OxStartup::Prepare();
-    QApplication app(argc, argv);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    const QString source = QString::fromLocal8Bit(argv[1]);
-    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
-
-    QWidget window;
-    auto* model = new OxQmlModel(&window);
-    auto* controller = new OxQmlController(&window);
-    controller->setModel(model);
-    QUndoStack* stack = model->m_pUndoStack;
-
-    bool heAac = false;
-    QString error;
-    OxAudioFilePtr file = OxOpenAudioFile_Factory(source, heAac, error);
+    BenchDocument bench(argc, argv);
+    const QString source = bench.source;
+    const int runs = bench.runs;
+    OxQmlController* controller = bench.controller;
+    QUndoStack* stack = bench.model->m_pUndoStack;
+    const QString error = bench.Open(source);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
         return 1;
     }
-    OxRepackInfoPtr whole = file->GetAudioFragment(0, -1, OxFragmentNormal);
-    OxAudioFragmentListPtr view = OxAudioFragmentList_Factory(whole);
-    OxRepackInfoPtrListPtr doc = view->GetRepackInfoPtrList();
-    doc->Append(whole);
-    model->SetAudioFragmentList(view);
-    controller->RaiseCalcViews();
-    OxFileProperties* tracks = model->GetFileProperties().get();
+    OxRepackInfoPtrListPtr doc = bench.model->GetAudioFragmentList()->GetRepackInfoPtrList();
+    OxFileProperties* tracks = bench.model->GetFileProperties().get();
 
     // From the end backwards, so that the positions stay where they were.
     const qint64 step = doc->GetTotalFrames() / 1000;
