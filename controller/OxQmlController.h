@@ -16,8 +16,9 @@
 // The class is large and its members come in groups, each in its own source
 // file: the core (OxQmlController.cpp), options and appearance (...Options),
 // view position, zoom and vertical range (...View), selection (...Selection),
-// play state (...Playback), track queries (...Tracks) and the document's
-// closing and recent files (...Files).
+// play state (...Playback), the track commands and queries with the current
+// track's tags (...Tracks) and the document's closing and recent files
+// (...Files).
 #pragma once
 
 #include "OxEngineTypes.h"

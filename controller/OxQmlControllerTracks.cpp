@@ -15,7 +15,7 @@ namespace {
 
 bool ShiftHeld()
 {
-    return QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+    return QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
 }
 
 } // namespace

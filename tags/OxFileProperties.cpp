@@ -418,16 +418,17 @@ void OxFileProperties::DeleteTrack(qint64 delStartPos, qint64 delEndPos, qint64 
 
 // ---- Frame edits --------------------------------------------------------------
 
-QUndoCommand* OxFileProperties::InsertFrames(qint64 pos, qint64 count, bool& edgeFlag, QUndoCommand* parent)
+OxFilePropInsFramesUndo* OxFileProperties::InsertFrames(qint64 pos, qint64 count, bool& edgeFlag, QUndoCommand* parent)
 {
     if (count == 0)
         return nullptr;
     return new OxFilePropInsFramesUndo(this, edgeFlag, pos, count, m_pController, parent);
 }
 
-QUndoCommand* OxFileProperties::DeleteFrames(qint64 pos, qint64 count, OxRepackInfoPtrListPtr removed,
-                                             OxRepackInfoPtrListPtr inserted, OxRepackInfoPtrListPtr documentList,
-                                             bool& edgeFlag, QUndoCommand* parent)
+OxFilePropDelFramesUndo* OxFileProperties::DeleteFrames(qint64 pos, qint64 count, OxRepackInfoPtrListPtr removed,
+                                                        OxRepackInfoPtrListPtr inserted,
+                                                        OxRepackInfoPtrListPtr documentList, bool& edgeFlag,
+                                                        QUndoCommand* parent)
 {
     if (count == 0)
         return nullptr;

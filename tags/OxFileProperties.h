@@ -26,6 +26,8 @@
 #include <list>
 #include <vector>
 
+class OxFilePropDelFramesUndo;
+class OxFilePropInsFramesUndo;
 class OxQmlController;
 class QUndoCommand;
 
@@ -136,14 +138,14 @@ public:
     // null for count 0. Frames inserted at a boundary go to the track
     // starting there, or with edgeFlag set (at redo time) to the one ending
     // there. edgeFlag belongs to the parent command.
-    QUndoCommand* InsertFrames(qint64 pos, qint64 count, bool& edgeFlag, QUndoCommand* parent);
+    OxFilePropInsFramesUndo* InsertFrames(qint64 pos, qint64 count, bool& edgeFlag, QUndoCommand* parent);
     // A child of parent that clips, removes and moves the tracks for the
     // deletion of count frames at pos, after the parent took out removed and
     // put inserted in their place in documentList; null for count 0. Its redo
     // sets edgeFlag when the range reaches a track's end.
-    QUndoCommand* DeleteFrames(qint64 pos, qint64 count, OxRepackInfoPtrListPtr removed,
-                               OxRepackInfoPtrListPtr inserted, OxRepackInfoPtrListPtr documentList,
-                               bool& edgeFlag, QUndoCommand* parent);
+    OxFilePropDelFramesUndo* DeleteFrames(qint64 pos, qint64 count, OxRepackInfoPtrListPtr removed,
+                                          OxRepackInfoPtrListPtr inserted, OxRepackInfoPtrListPtr documentList,
+                                          bool& edgeFlag, QUndoCommand* parent);
     // The per-track steps of that deletion, in track order, for the tracks
     // as they are now; totalFrames is the document's length before it.
     std::vector<OxTrackInfoUndoPtr> DeleteFramesWorker(qint64 pos, qint64 count, qint64 totalFrames,
