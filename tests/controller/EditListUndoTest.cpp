@@ -99,6 +99,8 @@ TEST_F(EditListUndoTest, DeleteMovesTheViewByWhereItWasAndRestoresTheFrames)
         EXPECT_EQ(View(), (std::vector<qint64>{100, 150, c.scroll}));
         Stack()->redo();
         EXPECT_EQ(framesOf(doc), erased(before, 100, 50));
+        const QString path = source->GetFrameRepacker()->fileName();
+        EXPECT_EQ(fragmentsOf(doc), (std::vector<FragmentRef>{{path, 0, 100}, {path, 150, 150}}));
         EXPECT_EQ(View(), (std::vector<qint64>{100, 100, c.redoScroll}));
     }
 }
@@ -164,6 +166,11 @@ TEST_F(EditListUndoTest, PasteReplacingFramesOrNothing)
         EXPECT_EQ(View(), c.viewAfterUndo);
         Stack()->redo();
         EXPECT_EQ(framesOf(doc), after);
+        const QString path = source->GetFrameRepacker()->fileName();
+        const QString pastedPath = other->GetFrameRepacker()->fileName();
+        EXPECT_EQ(fragmentsOf(doc), (std::vector<FragmentRef>{{path, 0, 100},
+                                                               {pastedPath, 40, 30},
+                                                               {path, 100 + c.replaced, 200 - c.replaced}}));
     }
 }
 
