@@ -34,15 +34,13 @@ size_t HeapInUse()
 int main(int argc, char** argv)
 {
     BenchDocument bench(argc, argv);
-    const QString source = bench.source;
-    const int runs = bench.runs;
-    OxQmlController* controller = bench.controller;
-    QUndoStack* stack = bench.model->m_pUndoStack;
-    const QString error = bench.Open(source);
+    const QString error = bench.Open(bench.source);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
         return 1;
     }
+    OxQmlController* controller = bench.controller;
+    QUndoStack* stack = bench.model->m_pUndoStack;
     OxRepackInfoPtrListPtr doc = bench.model->GetAudioFragmentList()->GetRepackInfoPtrList();
     OxFileProperties* tracks = bench.model->GetFileProperties().get();
 
@@ -55,7 +53,7 @@ int main(int argc, char** argv)
 
     auto fade = [&] { return new OxVolumeFade(doc, 0, 0, -4, total, 0, controller, 1, nullptr); };
     BestTime fadeDo, fadeUndo, fadeRedo;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < bench.runs; ++run) {
         fadeDo.Time([&] { stack->push(fade()); });
         fadeUndo.Time([&] { stack->undo(); });
         fadeRedo.Time([&] { stack->redo(); });
@@ -65,7 +63,7 @@ int main(int argc, char** argv)
     BestTime deleteDo, deleteUndo, deleteRedo;
     const qint64 start = total / 4;
     const qint64 count = total / 2;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < bench.runs; ++run) {
         deleteDo.Time([&] {
             stack->push(new OxUndoDelete(tracks, doc->Select(start, count), doc, start, controller, nullptr));
         });
