@@ -116,7 +116,7 @@ void MainWindow::CreateKbActions(QMenu* menu)
         // On the window, so that the keys work wherever the focus is.
         insertAction(actions().value(0), kb.action);
     }
-    ui->actionDelete->setShortcuts({QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace)});
+    ui->actionDelete->setShortcuts({QKeySequence(tr("Del")), QKeySequence(tr("Backspace"))});
 }
 
 void MainWindow::on_actionExit_triggered()
