@@ -58,9 +58,9 @@ void WindowTest::Press(const QKeySequence& keys)
     QApplication::processEvents();
 }
 
-void WindowTest::InstallTwoFragments()
+void WindowTest::InstallTwoFragments(const QString& projectFile)
 {
     const OxAudioFilePtr file = openSource(fixturePath("mp3", "cbr128_joint.mp3"));
     ASSERT_TRUE(file);
-    InstallDocument(listOf(file, {{0, 40}, {100, 60}}));
+    InstallDocument(listOf(file, {{0, 40}, {100, 60}}), projectFile);
 }

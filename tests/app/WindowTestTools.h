@@ -14,7 +14,7 @@ class QKeySequence;
 
 class WindowTest : public HarnessTest
 {
-protected:
+public:
     void SetUp() override;
 
     // Makes the window (after any settings the test seeded) and shows it.
@@ -24,8 +24,9 @@ protected:
     // Presses the key sequence on the window, as the keyboard would.
     void Press(const QKeySequence& keys);
     // An MP3 document of two fragments: frames 0..39 and 100..159 of the
-    // source, so its one inner edit point is at 40 and its end at 100.
-    void InstallTwoFragments();
+    // source, so its one inner edit point is at 40 and its end at 100; a
+    // project's when a project file is given.
+    void InstallTwoFragments(const QString& projectFile = QString());
 
     MainWindow* mainWindow = nullptr;
     // Qt's warnings and critical messages since the window was made.
