@@ -23,7 +23,11 @@ int main(int argc, char* argv[])
         return 1;
     }
     QTextDocument document;
-    document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    QFont font(QStringLiteral("DejaVu Sans"), 10);
+    // No ligatures, so that "ff" and "fi" stay letters a reader's search
+    // finds.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    document.setDefaultFont(font);
     document.setHtml(QString::fromUtf8(in.readAll()));
 
     QPdfWriter writer(QString::fromLocal8Bit(argv[2]));
