@@ -2,6 +2,7 @@
 
 #include "OxFrameEditForm.h"
 #include "OxGlobals.h"
+#include "OxGuideDialog.h"
 #include "OxMessageBox.h"
 #include "OxPlaybackControls.h"
 #include "OxQmlController.h"
@@ -31,6 +32,10 @@ MainWindow::MainWindow(QWidget* parent)
     m_controller = new OxQmlController(this);
     m_controller->setModel(m_model);
     OxMessageBox::SetMainWindow(this);
+    // The guides draw their colours through the controller's dark mode while
+    // there is one.
+    OxGuideDialog::SetDarkModeColor(
+        [](const QColor& color) { return g_controller ? g_controller->darkModeColor(color) : color; });
     setWindowIcon(QIcon(QStringLiteral(":/Resources/Framelace_512.png")));
 
     qt_set_sequence_auto_mnemonic(true);
