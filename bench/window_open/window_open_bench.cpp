@@ -59,6 +59,9 @@ int main(int argc, char** argv)
     double openMs = 1e300;
     double paintedMs = 1e300;
     for (int run = 0; run < runs; ++run) {
+        // An open document would lend the new one its scanned source.
+        window.ClearLoadedProjectInformation();
+        QApplication::processEvents();
         watch.painted = false;
         QElapsedTimer timer;
         timer.start();
