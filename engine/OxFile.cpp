@@ -1,6 +1,6 @@
 #include "OxFile.h"
 
-#include "../document/OxArchive.h"
+#include "OxFilePath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,7 +40,7 @@ QString OxFile::shareReadLockedText()
 
 void OxFile::setFileName(const QString& name)
 {
-    m_path = OxArchive::absoluteFilenamePath(name);
+    m_path = OxFilePath::absoluteFilenamePath(name);
     QFile::setFileName(m_path);
 }
 

@@ -2,7 +2,7 @@
 
 #include "OxAACFrameSizeInfo.h"
 #include "OxAacOpaqueAudioFileInfo.h"
-#include "OxArchive.h"
+#include "OxFilePath.h"
 #include "OxLibavLoad.h"
 
 #include <QCoreApplication>
@@ -34,7 +34,7 @@ qint64 OxAACFrameRepacker::GetTotalFileFrames()
 
 qint64 OxAACFrameRepacker::FindGainsOffsets(const QString& path, QString& error)
 {
-    const QString absolutePath = OxArchive::absoluteFilenamePath(path);
+    const QString absolutePath = OxFilePath::absoluteFilenamePath(path);
     m_pGainFrameInfo.reset();
 
     OxFindAacGainsBitrate_s* records = nullptr;

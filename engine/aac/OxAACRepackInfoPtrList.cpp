@@ -1,5 +1,7 @@
 #include "OxAACRepackInfoPtrList.h"
 
+#include "OxAACAudioListFileIO.h"
+
 #include "OxAACAudioFile.h"
 #include "OxAACFrameListIterator.h"
 #include "OxAACFrameRepacker.h"
@@ -107,6 +109,21 @@ bool OxAACRepackInfoPtrList::IsCompatibleFragment(OxFrameSizeInfoPtr format)
         return false;
     return l.ext_sampling_index == f.ext_sampling_index && l.ext_sample_rate == f.ext_sample_rate
         && l.ext_chan_config == f.ext_chan_config && l.channels == f.channels;
+}
+
+OxRepackInfoPtrListPtr OxAACRepackInfoPtrList::NewList()
+{
+    return OxRepackInfoPtrListPtr(new OxAACRepackInfoPtrList);
+}
+
+OxAudioListFileIO* OxAACRepackInfoPtrList::NewStreamDevice()
+{
+    return new OxAACAudioListFileIO;
+}
+
+int OxAACRepackInfoPtrList::SizeOutputFrames(bool)
+{
+    return 0;
 }
 
 QString OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path)

@@ -1,6 +1,6 @@
 #include "OxMP3FrameRepacker.h"
 
-#include "OxArchive.h"
+#include "OxFilePath.h"
 #include "OxAssert.h"
 #include "OxMP3FrameSizeInfo.h"
 #include "OxMP3FramesItem.h"
@@ -100,7 +100,7 @@ bool OxMP3FrameRepacker::SourceSizeSupported(qint64 bytes)
 qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
 {
     OX_ASSERT(m_pGainFrameInfo == nullptr);
-    const QString absolutePath = OxArchive::absoluteFilenamePath(path);
+    const QString absolutePath = OxFilePath::absoluteFilenamePath(path);
     m_totalFileFrames = -1;
     auto fail = [this](qint64 code) {
         m_totalFileFrames = 0;

@@ -1,5 +1,7 @@
 #include "OxMP3RepackInfoPtrList.h"
 
+#include "OxMP3AudioListFileIO.h"
+
 #include "OxAssert.h"
 #include "OxMP3FrameListIterator.h"
 #include "OxMP3FrameRepacker.h"
@@ -247,6 +249,23 @@ int FrameSizer::Run()
 int OxMP3RepackInfoPtrList::CalcNewFrameSizes(OxRepackInfoPtrListPtr list, bool trial)
 {
     return FrameSizer(list, trial).Run();
+}
+
+OxRepackInfoPtrListPtr OxMP3RepackInfoPtrList::NewList()
+{
+    return OxRepackInfoPtrListPtr(new OxMP3RepackInfoPtrList);
+}
+
+OxAudioListFileIO* OxMP3RepackInfoPtrList::NewStreamDevice()
+{
+    return new OxMP3AudioListFileIO;
+}
+
+int OxMP3RepackInfoPtrList::SizeOutputFrames(bool trial)
+{
+    // The sizing walks the list through iterators, which take it by shared
+    // pointer; this one does not own it.
+    return CalcNewFrameSizes(OxRepackInfoPtrListPtr(OxRepackInfoPtrListPtr(), this), trial);
 }
 
 void OxMP3RepackInfoPtrList::AddXingTocEntry(OxRepackInfoPtrListPtr list, int frameIndex, qint64 byteOffset,

@@ -35,6 +35,9 @@ public:
     // Same channels, samples per frame, sample rate and format string as the
     // first fragment; stereo and joint stereo mix.
     bool IsCompatibleFragment(OxFrameSizeInfoPtr format) override;
+    OxRepackInfoPtrListPtr NewList() override;
+    OxAudioListFileIO* NewStreamDevice() override;
+    int SizeOutputFrames(bool trial) override;
 
     // Sizes every output frame (trial false, returns 0). With trial, sizes
     // as if every frame were coded at index 14 and returns the list index at
