@@ -13,6 +13,9 @@
 #include <boost/shared_array.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <cstdio>
+#include <vector>
+
 class OxMP3FrameSizeInfo;
 
 class OxMP3FrameRepacker : public OxFrameRepacker
@@ -48,6 +51,10 @@ private:
     boost::shared_ptr<OxFrameSizeInfo> m_pFramesSizeInfo;
 };
 
+// The offsets of total frames from an index that holds every step-th one,
+// each gap filled by walking Layer III frame lengths.
+std::vector<qint64> expand_thinned_index(FILE* file, const std::vector<qint64>& indexed, qint64 step,
+                                         qint64 total);
 // The frame offsets mpg123 finds: {count, offset 0, ..., offset count-1},
 // or NULL. The caller frees the array with delete[].
 int32_t* find_all_offsets(const QString& path);
