@@ -58,6 +58,7 @@ OxAACWriteContext::OxAACWriteContext() : m_memory(kMemoryBufferSize), m_chain(Ox
 
 OxAACWriteContext::~OxAACWriteContext()
 {
+    av_packet_free(&m_pUndelivered);
     CloseOutput();
     CloseInput();
 }
@@ -474,6 +475,7 @@ bool OxAACWriteContext::InitAppendAACFileFragments(OxAACWriteContext* source, co
     }
     m_raw = raw != 0;
     m_position = 0;
+    av_packet_free(&m_pUndelivered);
     if (!src->m_pInputStream)
         return true;
     m_chain.Bind(src->m_pInputStream, src->m_inputConfig);
@@ -520,6 +522,8 @@ int OxAACWriteContext::WriteNextFrame(int gainChange, int makeSilent, unsigned c
 {
     if (outLength)
         *outLength = 0;
+    if (m_pUndelivered)
+        return DeliverRaw(out, outSize, outLength);
     OxAACWriteContext* src = m_pSource ? m_pSource : this;
     PacketPtr pkt(av_packet_alloc());
     if (!pkt)
@@ -563,17 +567,26 @@ int OxAACWriteContext::WriteNextFrame(int gainChange, int makeSilent, unsigned c
     av_packet_free_side_data(pkt.get());
     pkt->flags = AV_PKT_FLAG_KEY;
 
-    if (m_raw && out && pkt->size <= outSize) {
+    if (m_raw && out) {
         m_runningTimestamp += FrameSamples();
-        std::memcpy(out, pkt->data, static_cast<size_t>(pkt->size));
-        if (outLength)
-            *outLength = pkt->size;
         ++m_position;
-        return 1;
+        m_pUndelivered = pkt.release();
+        return DeliverRaw(out, outSize, outLength);
     }
     if (!m_pMuxer || !m_headerWritten)
         return -1;
     return WriteCountedPacket(pkt.get(), out, outSize, outLength);
+}
+
+int OxAACWriteContext::DeliverRaw(unsigned char* out, int outSize, int* outLength)
+{
+    if (outLength)
+        *outLength = m_pUndelivered->size;
+    if (m_pUndelivered->size > outSize)
+        return OXLIBAV_BUFFER_TOO_SMALL;
+    std::memcpy(out, m_pUndelivered->data, static_cast<size_t>(m_pUndelivered->size));
+    av_packet_free(&m_pUndelivered);
+    return 1;
 }
 
 int OxAACWriteContext::WriteCountedPacket(AVPacket* pkt, unsigned char* out, int outSize, int* outLength)

@@ -38,6 +38,8 @@ public:
     // Opens the output when needed and positions on the window.
     bool InitAppendAACFileFragments(OxAACWriteContext* source, const char* path, long long start, long long count,
                                     int raw, OxMPEG4AudioConfig* config);
+    // The next frame of the window; in raw mode a frame larger than outSize
+    // is kept (OXLIBAV_BUFFER_TOO_SMALL) and handed out by the next call.
     int WriteNextFrame(int gainChange, int makeSilent, unsigned char* out, int outSize, int* outLength);
     int WriteFrame(const unsigned char* frame, int length, unsigned char* out, int outSize, int* outLength);
     // Finishes the output; 0, or -1 when the trailer or the final writes
@@ -65,6 +67,8 @@ private:
     // caller; 1, or -1 when the muxer refused it.
     int WriteCountedPacket(AVPacket* pkt, unsigned char* out, int outSize, int* outLength);
     void CopyOutMemory(unsigned char* out, int outSize, int* outLength);
+    // Hands the kept raw frame to the caller when it fits.
+    int DeliverRaw(unsigned char* out, int outSize, int* outLength);
     int FrameSamples() const;
 
     // Source side.
@@ -101,4 +105,5 @@ private:
     OxMPEG4AudioConfig m_inputConfig{};
     std::vector<FramePosition> m_positions;
     AVPacket* m_pPending = nullptr; // the source packet a seek stopped on
+    AVPacket* m_pUndelivered = nullptr; // a finished raw frame the caller's buffer could not take
 };

@@ -41,6 +41,10 @@ typedef struct OxFindAacGainsBitrate_s {
 } OxFindAacGainsBitrate_s;
 #pragma pack(pop)
 
+/* aac_write_next_frame's answer when a raw frame does not fit the output
+   buffer: *outLength tells its size, and the next call delivers it. */
+#define OXLIBAV_BUFFER_TOO_SMALL (-2)
+
 typedef int (*init_aac_libav_library_t)(void);
 typedef void* (*find_aac_gains_offsets_t)(const char* path, OxFindAacGainsBitrate_s** records,
                                           OxMPEG4AudioConfig* config, long long* count);

@@ -81,7 +81,9 @@ QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path
     std::vector<char> buffer(32768);
     while (result.isEmpty() && OxRepackInfoPtrList::oxfeof(stream) == 0) {
         const qint64 count = OxRepackInfoPtrList::fread(buffer.data(), 1, buffer.size(), stream);
-        if (count > 0 && !file.write(buffer.data(), count))
+        if (count < 0)
+            result = QCoreApplication::translate("OxMP3Factory", "Failed to read the source audio frames.");
+        else if (count > 0 && !file.write(buffer.data(), count))
             result = file.errorString();
     }
     const bool failed = static_cast<OxMP3AudioListFileIO*>(stream)->HasFailed();

@@ -72,9 +72,10 @@ namespace {
 class FrameSizer
 {
 public:
-    FrameSizer(OxRepackInfoPtrListPtr list, bool trial)
+    FrameSizer(OxRepackInfoPtrListPtr list, bool trial, int firstCut)
         : m_list(list)
         , m_trial(trial)
+        , m_cut(firstCut)
     {
     }
 
@@ -92,7 +93,7 @@ private:
     bool m_trial;
     bool m_backingUp = false;
     qint64 m_backupTarget = 0;
-    qint64 m_cut = 100;
+    qint64 m_cut;
     int m_result = 0;
     OxMP3GainChangeInfo* m_saved = nullptr;
     uint8_t m_savedNoReservoir = 0;
@@ -246,9 +247,10 @@ int FrameSizer::Run()
 
 } // namespace
 
-int OxMP3RepackInfoPtrList::CalcNewFrameSizes(OxRepackInfoPtrListPtr list, bool trial)
+int OxMP3RepackInfoPtrList::CalcNewFrameSizes(OxRepackInfoPtrListPtr list, bool trial, int firstCut)
 {
-    return FrameSizer(list, trial).Run();
+    OX_ASSERT(firstCut >= 1);
+    return FrameSizer(list, trial, firstCut).Run();
 }
 
 OxRepackInfoPtrListPtr OxMP3RepackInfoPtrList::NewList()

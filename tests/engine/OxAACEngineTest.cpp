@@ -764,7 +764,9 @@ void writeAdts(const std::string& path, const std::vector<QByteArray>& frames, i
     T::WriteFile(path, reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size());
 }
 
-std::vector<QByteArray> readStream(OxRepackInfoPtrListPtr list, qint64 bufferSize)
+// With a buffer too small for a frame the stream answers -1 and keeps the
+// frame, which the next read with room delivers.
+std::vector<QByteArray> readStream(OxRepackInfoPtrListPtr list, qint64 bufferSize, bool tooSmallFirst = false)
 {
     std::vector<QByteArray> frames;
     QIODevice* stream = OxRepackInfoPtrList::fopen("rb", list, 0);
@@ -773,6 +775,10 @@ std::vector<QByteArray> readStream(OxRepackInfoPtrListPtr list, qint64 bufferSiz
         return frames;
     QByteArray buffer(static_cast<int>(bufferSize), 0);
     while (!OxRepackInfoPtrList::oxfeof(stream)) {
+        if (tooSmallFirst) {
+            const qint64 refused = OxRepackInfoPtrList::fread(buffer.data(), 1, 4, stream);
+            EXPECT_TRUE(refused == -1 || refused == 0) << refused;
+        }
         const qint64 n = OxRepackInfoPtrList::fread(buffer.data(), 1, bufferSize, stream);
         if (n > 0)
             frames.push_back(buffer.left(static_cast<int>(n)));
@@ -844,14 +850,15 @@ TEST_F(OxAACEngineTest, StreamDeliversRawFramesThatDecode)
     }
 }
 
-TEST_F(OxAACEngineTest, StreamWithTooSmallABufferDeliversNothing)
+TEST_F(OxAACEngineTest, TooSmallABufferLosesNothing)
 {
     OxRepackInfoPtrListPtr list = newAacList();
     list->Append(openAac(kAdts)->GetAudioFragment(0, 50, OxFragmentNormal));
     list->Append(openAac(kM4a)->GetAudioFragment(0, 50, OxFragmentNormal));
-    EXPECT_TRUE(readStream(list, 4).empty());
-    // Afterwards the sources serve a full stream again.
-    EXPECT_EQ(readStream(list, 8192).size(), 100u);
+    list->GetStdList()->back()->SetGainChange(3, 4);
+    const std::vector<QByteArray> plain = readStream(list, 8192);
+    EXPECT_EQ(plain.size(), 100u);
+    EXPECT_EQ(readStream(list, 8192, true), plain);
 }
 
 } // namespace
