@@ -195,54 +195,111 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
     m_positions.reserve(m_records.capacity());
 
     PacketPtr pkt(av_packet_alloc());
-    long long total = 0;
-    bool first = true;
-    bool stopped = false;
+    OxMPEG4AudioConfig first{};
+    int64_t total = 0;
+    unsigned skipped = 0;
+    int failedReads = 0;
     bool cancelled = false;
-    while (!stopped && (ret = av_read_frame(m_pDemuxer, pkt.get())) >= 0) {
+    for (;;) {
+        ret = av_read_frame(m_pDemuxer, pkt.get());
+        if (ret < 0) {
+            // Damaged data: the demuxer has stepped past it; go on while it
+            // still moves through the file.
+            if (ret != AVERROR_EOF && ret != AVERROR_EXIT && !avio_feof(m_pDemuxer->pb) && ++failedReads < 1000) {
+                ++skipped;
+                continue;
+            }
+            break;
+        }
+        failedReads = 0;
         if (pkt->stream_index != m_inputStreamIndex) {
             av_packet_unref(pkt.get());
             continue;
         }
-        // Only the audio stream's bytes count, so cover art or chapter
-        // samples never widen a frame.
-        total += pkt->size;
+        if (pkt->size <= 0) {
+            ++skipped;
+            av_packet_unref(pkt.get());
+            continue;
+        }
         const FramePosition position{pkt->pos, pkt->dts};
         const int streamIndex = pkt->stream_index;
-        if (first) {
-            first = false;
+        const int size = pkt->size;
+        if (m_records.empty()) {
             ReadInputConfig(pkt.get());
             get_compare_type(config);
-            if (!IsSupported(*config)) {
+            if (!IsSupported(*config) || chain.Bind(m_pInputStream, m_inputConfig) < 0) {
                 cancelled = true;
                 break;
             }
-            chain.Bind(m_pInputStream, m_inputConfig);
+            if (IsAdtsInput())
+                OxAudioSpecificConfig::ParseAdtsHeader(pkt->data, static_cast<size_t>(pkt->size), &first);
+        } else if (IsAdtsInput()) {
+            // Every ADTS header names its own rate and channels; a stream
+            // that changes them ends here rather than be relabelled.
+            OxMPEG4AudioConfig header{};
+            if (!OxAudioSpecificConfig::ParseAdtsHeader(pkt->data, static_cast<size_t>(pkt->size), &header)) {
+                ++skipped;
+                av_packet_unref(pkt.get());
+                continue;
+            }
+            if (header.sampling_index != first.sampling_index || header.chan_config != first.chan_config
+                || header.object_type != first.object_type) {
+                m_records.back().flags |= OX_AAC_FRAME_STREAM_CHANGES;
+                av_packet_unref(pkt.get());
+                break;
+            }
         }
+        bool damaged = false;
+        uint8_t flags = 0;
+        int16_t level = 0;
         for (const auto& filter : chain.Filters()) {
             set_vol_initial(1, filter.get());
             const int fret = filter->Filter(pkt.get());
-            if (fret < 0) {
+            const bool gainStep = get_vol_initial(&level, filter.get()) == 0;
+            if (fret < 0 && !gainStep) {
                 LogFilterFailure(*filter, streamIndex, m_pInputStream, fret);
-                stopped = true;
+                damaged = true;
                 break;
             }
-            int16_t level;
-            if (get_vol_initial(&level, filter.get()) == 0) {
-                m_records.push_back(OxFindAacGainsBitrate_s{static_cast<uint8_t>(level & 0xff), static_cast<int32_t>(total)});
-                m_positions.push_back(position);
+            // A frame the gain step cannot read is kept as it is.
+            if (fret < 0) {
+                flags |= OX_AAC_FRAME_GAIN_UNKNOWN;
+                level = 0;
             }
         }
         av_packet_unref(pkt.get());
-        if (!stopped && cancel && m_records.size() % 100 == 0 && cancel()) {
+        if (damaged) {
+            ++skipped;
+            continue;
+        }
+        total += size;
+        m_records.push_back(OxFindAacGainsBitrate_s{static_cast<uint8_t>(level & 0xff), flags,
+                                                    static_cast<uint16_t>(std::min(skipped, 0xffffu)), total});
+        m_positions.push_back(position);
+        skipped = 0;
+        if (cancel && m_records.size() % 100 == 0 && cancel()) {
             cancelled = true;
             break;
         }
     }
-    if (!stopped && !cancelled)
+    if (!cancelled)
         LogReadEnd(ret);
     *records = m_records.data();
     return cancelled ? 0 : static_cast<long long>(m_records.size());
+}
+
+bool OxAACWriteContext::IsRecordedFrame(const AVPacket* pkt, long long index) const
+{
+    if (index < 0 || index >= static_cast<long long>(m_positions.size()))
+        return true;
+    const FramePosition& frame = m_positions[static_cast<size_t>(index)];
+    return pkt->pos == frame.pos && (IsAdtsInput() || pkt->dts == frame.dts);
+}
+
+bool OxAACWriteContext::GainUnknown(long long index) const
+{
+    return index >= 0 && index < static_cast<long long>(m_records.size())
+        && (m_records[static_cast<size_t>(index)].flags & OX_AAC_FRAME_GAIN_UNKNOWN);
 }
 
 int OxAACWriteContext::ReadSourcePacket(AVPacket* pkt)
@@ -252,8 +309,12 @@ int OxAACWriteContext::ReadSourcePacket(AVPacket* pkt)
         av_packet_free(&m_pPending);
         return 0;
     }
+    int failedReads = 0;
     for (;;) {
         const int ret = av_read_frame(m_pDemuxer, pkt);
+        if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR_EXIT && !avio_feof(m_pDemuxer->pb)
+            && ++failedReads < 1000)
+            continue;
         if (ret < 0 || pkt->stream_index == m_inputStreamIndex)
             return ret;
         av_packet_unref(pkt);
@@ -478,7 +539,8 @@ bool OxAACWriteContext::InitAppendAACFileFragments(OxAACWriteContext* source, co
     av_packet_free(&m_pUndelivered);
     if (!src->m_pInputStream)
         return true;
-    m_chain.Bind(src->m_pInputStream, src->m_inputConfig);
+    if (m_chain.Bind(src->m_pInputStream, src->m_inputConfig) < 0)
+        return false;
     if (src->SeekToFrame(start))
         m_position = start;
     return true;
@@ -536,14 +598,21 @@ int OxAACWriteContext::WriteNextFrame(int gainChange, int makeSilent, unsigned c
                 LogReadEnd(ret);
                 return ret;
             }
+            // Data the scan passed over as damaged is passed over again.
+            if (!src->IsRecordedFrame(pkt.get(), m_position)) {
+                av_packet_unref(pkt.get());
+                continue;
+            }
             if (m_position >= m_windowStart && m_position < m_windowStart + m_windowCount)
                 break;
             av_packet_unref(pkt.get());
             ++m_position;
         }
         const int streamIndex = pkt->stream_index;
+        // A frame whose gain cannot be read is copied as it is.
+        const int16_t delta = src->GainUnknown(m_position) ? 0 : static_cast<int16_t>(gainChange);
         for (const auto& filter : m_chain.Filters()) {
-            set_volchange_delta(static_cast<int16_t>(gainChange), filter.get());
+            set_volchange_delta(delta, filter.get());
             set_vol_initial(2, filter.get());
             const int ret = filter->Filter(pkt.get());
             if (ret < 0) {

@@ -73,6 +73,10 @@ private:
 
     // Source side.
     int ReadSourcePacket(AVPacket* pkt);
+    // Whether the packet is the scan's frame at index (always, without scan).
+    bool IsRecordedFrame(const AVPacket* pkt, long long index) const;
+    // Whether the scan could not read the gain of frame index.
+    bool GainUnknown(long long index) const;
     bool SeekToFrame(long long start);
     bool SeekTo(const FramePosition& position);
     bool ReadUntil(const FramePosition& target);

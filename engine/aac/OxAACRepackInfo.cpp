@@ -115,9 +115,12 @@ qint16 OxAACRepackInfo::GetPowerLevel(qint64 nFrame)
     const OxAACGainChangeInfo* r = RecordOf(nFrame);
     if (!r)
         return 0;
+    const OxAACGainFrameInfo& frame = frames[m_startFrame + nFrame];
+    if (frame.gainUnknown())
+        return -2;
     if (r->makeSilent)
         return -1;
-    return static_cast<qint16>(frames[m_startFrame + nFrame].gain + static_cast<qint16>(r->gainChange));
+    return static_cast<qint16>(frame.gain + static_cast<qint16>(r->gainChange));
 }
 
 qint16 OxAACRepackInfo::GetGainChange(qint64 nFrame)
@@ -129,9 +132,17 @@ qint16 OxAACRepackInfo::GetGainChange(qint64 nFrame)
     return r ? static_cast<qint16>(r->gainChange) : 0;
 }
 
+bool OxAACRepackInfo::GainUnknown(qint64 nFrame)
+{
+    const OxAACGainFrameInfo* frames = GetAACGainFrameInfo();
+    return frames && frames[m_startFrame + nFrame].gainUnknown();
+}
+
 void OxAACRepackInfo::SetGainChange(qint64 nFrame, qint16 change)
 {
-    if (OxAACGainChangeInfo* r = RecordOf(nFrame))
+    // A frame whose gain cannot be read keeps it.
+    OxAACGainChangeInfo* r = RecordOf(nFrame);
+    if (r && !GainUnknown(nFrame))
         r->gainChange = change;
 }
 
@@ -146,7 +157,8 @@ bool OxAACRepackInfo::GetMakeSilent(qint64 nFrame)
 
 void OxAACRepackInfo::SetMakeSilent(qint64 nFrame, bool silent)
 {
-    if (OxAACGainChangeInfo* r = RecordOf(nFrame))
+    OxAACGainChangeInfo* r = RecordOf(nFrame);
+    if (r && !GainUnknown(nFrame))
         r->makeSilent = silent ? 1 : 0;
 }
 

@@ -62,4 +62,6 @@ private:
     OxAACGainChangeInfo* RecordOf(qint64 nFrame);
     // Zeroed records for count frames.
     OxAACGainChangeInfo* NewRecords(qint64 count);
+    // Whether the scan could not read the frame's gain: no change, no silence.
+    bool GainUnknown(qint64 nFrame);
 };

@@ -13,6 +13,8 @@
 #include "OxSaveFile.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
 #include <QTime>
 
 namespace {
@@ -133,6 +135,11 @@ QString OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(OxRepackInfoPtrListPtr l
         return tr("The AAC library is not available.");
     if (list->GetTotalFrames() == 0)
         return tr("There is no audio to write.");
+    // The extension chooses the container; any other would get bytes no
+    // program reads.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!QStringList{"aac", "m4a", "m4b", "m4r", "mp4"}.contains(suffix))
+        return tr("AAC audio can only be saved as an .aac, .m4a, .m4b, .m4r or .mp4 file.");
 
     // The target stays locked from here until the finished file replaces it.
     OxSaveFile file;

@@ -67,6 +67,8 @@ bool WriteMP3XingHeader(OxRepackInfoPtrListPtr list, OxSaveFile& file)
 
 QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path)
 {
+    if (!path.endsWith(".mp3", Qt::CaseInsensitive))
+        return QCoreApplication::translate("OxMP3Factory", "MP3 audio can only be saved as an .mp3 file.");
     OxSaveFile file;
     if (!file.open(path))
         return file.errorString();

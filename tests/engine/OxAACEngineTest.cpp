@@ -211,7 +211,7 @@ TEST_F(OxAACEngineTest, FilesThatCannotBeOpened)
         EXPECT_FALSE(heaac);
     }
     // A failed open leaves nothing locked.
-    EXPECT_TRUE(OxFile::m_openFiles.isEmpty());
+    EXPECT_TRUE(OxFile::openFiles().isEmpty());
 }
 
 TEST_F(OxAACEngineTest, ExtensionsInCapitalsOpen)
@@ -532,7 +532,7 @@ TEST_F(OxAACEngineTest, ExportsDecodeAndKeepUnchangedFramesBitExact)
                 // Nothing is left beside the export, and only the sources stay open.
                 EXPECT_EQ(entries(), QStringList{QString("export") + extension});
                 QFile::remove(QString::fromStdString(path));
-                EXPECT_EQ(OxFile::m_openFiles.size(), 2);
+                EXPECT_EQ(OxFile::openFiles().size(), 2);
             }
         }
     }
@@ -695,7 +695,8 @@ TEST_F(OxAACEngineTest, FailedSavesReportAndKeepTheTarget)
          },
          0, true, "The AAC library is not available."},
         {"empty list", "out.m4a", [] { return newAacList(); }, 0, false, "There is no audio to write."},
-        {"no AAC writer for the extension", "out.mp3", wholeSource, 0, false, "Failed to set up the AAC writer."},
+        {"no AAC container for the extension", "out.mp3", wholeSource, 0, false,
+         "AAC audio can only be saved as an .aac, .m4a, .m4b, .m4r or .mp4 file."},
         {"disk full while writing frames", "out.aac", wholeSource, 65536, false, "failed to write aac frame"},
         {"disk full at the end of ADTS", "out.aac", wholeSource, fullSize[0] - 100, false,
          "Failed to finish the AAC file."},
@@ -726,7 +727,7 @@ TEST_F(OxAACEngineTest, FailedSavesReportAndKeepTheTarget)
         EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
         EXPECT_EQ(entries(), QStringList{c.target});
         QFile::remove(target);
-        EXPECT_EQ(OxFile::m_openFiles, QStringList{source->GetFrameRepacker()->fileName()});
+        EXPECT_EQ(OxFile::openFiles(), QStringList{source->GetFrameRepacker()->fileName()});
     }
 }
 

@@ -124,14 +124,14 @@ TEST_F(OxFileTest, TwoReadersKeepThePathRegisteredUntilBothClose)
     second.setFileName(m_path);
     ASSERT_TRUE(first->open(QIODevice::ReadOnly));
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    EXPECT_EQ(OxFile::m_openFiles.count(first->fileName()), 2);
+    EXPECT_EQ(OxFile::openFiles().count(first->fileName()), 2);
 
     delete first;
     OxFile writer;
     writer.setFileName(m_path);
     EXPECT_FALSE(writer.open(QIODevice::WriteOnly));
     second.close();
-    EXPECT_EQ(OxFile::m_openFiles.count(m_path), 0);
+    EXPECT_EQ(OxFile::openFiles().count(m_path), 0);
     EXPECT_TRUE(writer.open(QIODevice::WriteOnly));
 }
 
@@ -142,13 +142,13 @@ TEST_F(OxFileTest, NewFileIsCreatedThenRegistered)
     writer.setFileName(fresh);
     ASSERT_TRUE(writer.open(QIODevice::ReadWrite | QIODevice::Truncate));
     EXPECT_EQ(writer.write("abc", 3), 3);
-    EXPECT_TRUE(OxFile::m_openFiles.contains(QFileInfo(fresh).canonicalFilePath()));
+    EXPECT_TRUE(OxFile::openFiles().contains(QFileInfo(fresh).canonicalFilePath()));
     // The descriptor is write-only even for read-write modes.
     char c;
     writer.seek(0);
     EXPECT_LE(writer.read(&c, 1), 0);
     writer.close();
-    EXPECT_FALSE(OxFile::m_openFiles.contains(QFileInfo(fresh).canonicalFilePath()));
+    EXPECT_FALSE(OxFile::openFiles().contains(QFileInfo(fresh).canonicalFilePath()));
     EXPECT_EQ(readBytes(fresh), QByteArray("abc"));
 }
 

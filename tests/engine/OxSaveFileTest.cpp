@@ -52,7 +52,7 @@ TEST_F(OxSaveFileTest, CommitReplacesTheTargetAndKeepsItsPermissions)
     ASSERT_EQ(::stat(QFile::encodeName(m_target).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(entries(), QStringList{"export.mp3"});
-    EXPECT_TRUE(OxFile::m_openFiles.isEmpty());
+    EXPECT_TRUE(OxFile::openFiles().isEmpty());
 }
 
 TEST_F(OxSaveFileTest, AbandonedSaveLeavesNothingBehind)
@@ -77,7 +77,7 @@ TEST_F(OxSaveFileTest, AbandonedSaveLeavesNothingBehind)
     }
     EXPECT_EQ(readBytes(m_target), QByteArray("keep me"));
     EXPECT_EQ(entries(), QStringList{"export.mp3"});
-    EXPECT_TRUE(OxFile::m_openFiles.isEmpty());
+    EXPECT_TRUE(OxFile::openFiles().isEmpty());
 }
 
 TEST_F(OxSaveFileTest, RefusesAPathThisProcessReads)
