@@ -270,7 +270,7 @@ int OxMP3RepackInfoPtrList::SizeOutputFrames(bool trial)
     return CalcNewFrameSizes(OxRepackInfoPtrListPtr(OxRepackInfoPtrListPtr(), this), trial);
 }
 
-void OxMP3RepackInfoPtrList::AddXingTocEntry(OxRepackInfoPtrListPtr list, int frameIndex, qint64 byteOffset,
+void OxMP3RepackInfoPtrList::AddXingTocEntry(OxRepackInfoPtrListPtr list, qint64 frameIndex, qint64 byteOffset,
                                              int& tocIndex)
 {
     auto* mp3List = dynamic_cast<OxMP3RepackInfoPtrList*>(list.get());
@@ -278,7 +278,7 @@ void OxMP3RepackInfoPtrList::AddXingTocEntry(OxRepackInfoPtrListPtr list, int fr
     OxCalcFrameSize& x = mp3List->m_xing;
     const qint64 frames = std::max<qint64>(1, x.m_frameCount);
     const qint64 bytes = std::max<qint64>(1, x.m_byteCount);
-    const qint64 p = std::min<qint64>(100, 100 * qint64(frameIndex) / frames);
+    const qint64 p = std::min<qint64>(100, 100 * frameIndex / frames);
     while (p >= tocIndex) {
         if (tocIndex + 1 <= 99)
             x.m_toc[tocIndex + 1] = static_cast<unsigned char>(std::min<qint64>(255, 256 * byteOffset / bytes));
@@ -319,7 +319,7 @@ void OxMP3RepackInfoPtrList::CalcXingToc(OxRepackInfoPtrListPtr list)
     OxMP3FrameListIterator it(list, false);
     qint64 offset = 0;
     int tocIndex = 0;
-    int n = 0;
+    qint64 n = 0;
     while (it.MoveNext()) {
         if (n == 0) {
             OxMP3FrameSizeInfo* format = it.Current.m_pFramesSizeInfo;
@@ -346,5 +346,5 @@ void OxMP3RepackInfoPtrList::CalcXingToc(OxRepackInfoPtrListPtr list)
         offset += output_frame_bytes(it.Current);
         AddXingTocEntry(list, n, offset, tocIndex);
     }
-    AddXingTocEntry(list, static_cast<int>(x.m_frameCount), offset, tocIndex);
+    AddXingTocEntry(list, x.m_frameCount, offset, tocIndex);
 }

@@ -45,7 +45,7 @@ public:
     static int CalcNewFrameSizes(OxRepackInfoPtrListPtr list, bool trial, int firstCut = 100);
     // Fills the Xing state from the sized records.
     static void CalcXingToc(OxRepackInfoPtrListPtr list);
-    static void AddXingTocEntry(OxRepackInfoPtrListPtr list, int frameIndex, qint64 byteOffset, int& tocIndex);
+    static void AddXingTocEntry(OxRepackInfoPtrListPtr list, qint64 frameIndex, qint64 byteOffset, int& tocIndex);
 
     OxCalcFrameSize m_xing;
 };

@@ -370,3 +370,42 @@ TEST(MP3SideInfoTest, GainsAreClampedAndEmptyFramesGetNone)
 }
 
 } // namespace
+
+namespace {
+
+// The seek table of a written VBR file against the real frame offsets:
+// entry j is the end of the first frame n (the Xing frame being frame 0)
+// with floor(100 n / F) >= j, in 256ths of the file.
+TEST_F(MP3WriterTest, XingSeekTableMatchesTheFrameOffsets)
+{
+    OxAudioFilePtr vbr = openMp3("vbr_joint.mp3");
+    const qint64 n = vbr->GetTotalFrames();
+    OxRepackInfoPtrListPtr list = listOf({{vbr, 0, n}, {joint, 0, 77}, {vbr, 30, n - 30}});
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    ASSERT_EQ(OxWriteHeaderAndFrames_Factory(list, path("vbr.mp3")), QString());
+    const QByteArray file = readFile(path("vbr.mp3"));
+    const std::vector<ParsedMp3Frame> frames = parseMp3Frames(file);
+    const XingTag tag = readXingTag(frames[0]);
+    ASSERT_EQ(tag.tag, QByteArray("Xing"));
+    ASSERT_EQ(tag.toc.size(), 100);
+    const qint64 F = qint64(frames.size());
+    const qint64 T = file.size();
+    EXPECT_EQ(qint64(tag.frames), F - 1);
+    EXPECT_EQ(qint64(tag.bytes), T);
+    EXPECT_EQ(uint8_t(tag.toc[0]), 0);
+    for (int j = 1; j < 100; ++j) {
+        qint64 end = T;
+        for (qint64 k = 0; k <= F; ++k) {
+            if (100 * k / F >= j) {
+                end = k < F ? frames[k].offset + frames[k].length : T;
+                break;
+            }
+        }
+        EXPECT_EQ(int(uint8_t(tag.toc[j])), int(std::min<qint64>(255, 256 * end / T))) << "entry " << j;
+    }
+    // The table rises with the position, as players expect.
+    for (int j = 1; j < 100; ++j)
+        EXPECT_GE(uint8_t(tag.toc[j]), uint8_t(tag.toc[j - 1]));
+}
+
+} // namespace

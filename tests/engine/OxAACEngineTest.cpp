@@ -206,9 +206,12 @@ TEST_F(OxAACEngineTest, FilesThatCannotBeOpened)
         SCOPED_TRACE(c.path.toStdString());
         bool heaac = true;
         QString error;
-        OxOpenAudioFile_Factory(c.path, heaac, error);
+        OxAudioFilePtr file = OxOpenAudioFile_Factory(c.path, heaac, error);
         EXPECT_EQ(error, c.error);
         EXPECT_FALSE(heaac);
+        // A failed open has no frames (never the library's error code).
+        if (file)
+            EXPECT_EQ(file->GetTotalFrames(), 0);
     }
     // A failed open leaves nothing locked.
     EXPECT_TRUE(OxFile::openFiles().isEmpty());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -198,6 +201,60 @@ TEST_F(OxFileTest, LocksOfAnotherProcess)
         EXPECT_EQ(writer.errorString(), "The file is already in use and cannot be overwritten.");
         EXPECT_EQ(readBytes(m_path), QByteArray("source bytes"));
     }
+}
+
+} // namespace
+
+namespace {
+
+int openDescriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+TEST(OxFileRegistry, OpeningAnOpenFileClosesItFirst)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("again.mp3");
+    QFile(name).open(QIODevice::WriteOnly);
+    OxFile file;
+    file.setFileName(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const int descriptors = openDescriptors();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_EQ(OxFile::openFiles().count(file.fileName()), 1);
+    file.close();
+    EXPECT_EQ(OxFile::openFiles().count(file.fileName()), 0);
+}
+
+// Scans open their sources on worker threads while the UI thread opens and
+// closes others: the registry stays exact.
+TEST(OxFileRegistry, ThreadsOpenAndCloseTogether)
+{
+    QTemporaryDir dir;
+    std::vector<QString> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back(dir.filePath(QString("file%1.mp3").arg(i)));
+        QFile(names.back()).open(QIODevice::WriteOnly);
+    }
+    auto churn = [&](int first) {
+        for (int round = 0; round < 300; ++round) {
+            OxFile a, b;
+            a.setFileName(names[(first + round) % 8]);
+            b.setFileName(names[(first + round + 3) % 8]);
+            a.open(QIODevice::ReadOnly);
+            b.open(QIODevice::ReadOnly);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t)
+        workers.emplace_back(churn, t);
+    churn(5);
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_TRUE(OxFile::openFiles().isEmpty());
 }
 
 } // namespace

@@ -20,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -658,6 +660,48 @@ TEST(OxMP3FrameScan, SilentSourceHasNoFileAndTheLargestCount)
     EXPECT_FALSE(silent.m_pGainFrameInfo);
     ASSERT_NE(silent.GetMP3FramesSizeInfo(), nullptr);
     EXPECT_EQ(silent.GetMP3FramesSizeInfo()->GetSampleRate(), 22050);
+}
+
+} // namespace
+
+namespace {
+
+// mpg123 may thin its index to every step-th frame; the frames between are
+// found again by their lengths.
+TEST(OxMP3FrameScan, ThinnedIndexIsFilledIn)
+{
+    for (const char* name : {"cbr128_joint.mp3", "vbr_joint.mp3", "crc_mpeg2_mono.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<int32_t[]> index(find_all_offsets(fixture(name)));
+        ASSERT_TRUE(index);
+        const std::vector<qint64> full(index.get() + 1, index.get() + 1 + index[0]);
+        FILE* file = std::fopen(fixture(name).toUtf8().constData(), "rb");
+        ASSERT_TRUE(file);
+        for (qint64 step : {2, 3, 64}) {
+            std::vector<qint64> thinned;
+            for (size_t i = 0; i < full.size(); i += size_t(step))
+                thinned.push_back(full[i]);
+            EXPECT_EQ(expand_thinned_index(file, thinned, step, qint64(full.size())), full) << step;
+        }
+        std::fclose(file);
+    }
+}
+
+// A VBRI tag frame in front of the audio is no audio frame.
+TEST_F(OxMP3DamagedFrames, VbriFrameIsLeftOut)
+{
+    QByteArray bytes = readAll(fixture("vbr_joint.mp3"));
+    const std::vector<qint64> offsets = scan(fixture("vbr_joint.mp3")).offsets();
+    const ReadFrame first = readFrame(bytes, offsets[0]);
+    // A copy of the first frame turned into a VBRI tag frame, put in front.
+    QByteArray tag = bytes.mid(int(offsets[0]), first.length);
+    tag.replace(4, tag.size() - 4, QByteArray(tag.size() - 4, '\0'));
+    tag.replace(36, 4, "VBRI");
+    bytes.insert(int(offsets[0]), tag);
+    writeAll(path("vbri.mp3"), bytes);
+    const Scan s = scan(path("vbri.mp3"));
+    EXPECT_EQ(s.result, qint64(offsets.size()));
+    EXPECT_EQ(s.offsets()[0], offsets[0] + first.length);
 }
 
 } // namespace
