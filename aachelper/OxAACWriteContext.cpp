@@ -13,6 +13,9 @@ constexpr int kIoBufferSize = 32768;
 constexpr int kMemoryBufferSize = 131072;
 constexpr int64_t kMaxInitialRecords = 1 << 20;
 constexpr const char* kFilterList = "aac_adtstoasc,aac_volchange";
+// Frames of another rate or channel layout in a row that make a change of
+// the stream rather than damage.
+constexpr int kFramesOfAChange = 3;
 
 // Raw frames of digital silence: one SCE, or one CPE, with no bands coded.
 constexpr uint8_t kSilentMono[] = {0x00, 0xD0, 0x00, 0x07};
@@ -196,6 +199,8 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
 
     PacketPtr pkt(av_packet_alloc());
     OxMPEG4AudioConfig first{};
+    OxMPEG4AudioConfig other{};
+    int changed = 0; // frames in a row of the other format
     int64_t total = 0;
     unsigned skipped = 0;
     int failedReads = 0;
@@ -235,19 +240,28 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
                 OxAudioSpecificConfig::ParseAdtsHeader(pkt->data, static_cast<size_t>(pkt->size), &first);
         } else if (IsAdtsInput()) {
             // Every ADTS header names its own rate and channels; a stream
-            // that changes them ends here rather than be relabelled.
+            // that changes them ends here rather than be relabelled. A
+            // header of another format that the next ones do not repeat is
+            // a false sync in damaged data.
             OxMPEG4AudioConfig header{};
-            if (!OxAudioSpecificConfig::ParseAdtsHeader(pkt->data, static_cast<size_t>(pkt->size), &header)) {
+            const bool parsed = OxAudioSpecificConfig::ParseAdtsHeader(pkt->data, static_cast<size_t>(pkt->size), &header);
+            const bool same = parsed && header.sampling_index == first.sampling_index
+                && header.chan_config == first.chan_config && header.object_type == first.object_type;
+            if (!same) {
+                const bool repeated = parsed && changed > 0 && header.sampling_index == other.sampling_index
+                    && header.chan_config == other.chan_config && header.object_type == other.object_type;
+                changed = repeated ? changed + 1 : (parsed ? 1 : 0);
+                if (parsed)
+                    other = header;
                 ++skipped;
                 av_packet_unref(pkt.get());
+                if (changed >= kFramesOfAChange) {
+                    m_records.back().flags |= OX_AAC_FRAME_STREAM_CHANGES;
+                    break;
+                }
                 continue;
             }
-            if (header.sampling_index != first.sampling_index || header.chan_config != first.chan_config
-                || header.object_type != first.object_type) {
-                m_records.back().flags |= OX_AAC_FRAME_STREAM_CHANGES;
-                av_packet_unref(pkt.get());
-                break;
-            }
+            changed = 0;
         }
         bool damaged = false;
         uint8_t flags = 0;

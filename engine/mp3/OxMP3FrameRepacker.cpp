@@ -60,6 +60,16 @@ private:
     int32_t m_size = 0;
 };
 
+// Whether a frame of the format can be this many bytes long.
+bool isFrameLength(const OxMP3FrameSizeInfo& format, qint64 length)
+{
+    for (int32_t index = 1; index <= 14; ++index)
+        for (int32_t padding = 0; padding <= 1; ++padding)
+            if (oxmp3_frame_length(format.m_version, format.m_samplingIndex, index, padding) == length)
+                return true;
+    return false;
+}
+
 QString translate(const char* text)
 {
     return QCoreApplication::translate("OxMP3FrameRepacker", text);
@@ -151,6 +161,7 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
     qint64 cut = -1;
     qint64 cutOffset = 0;
     qint64 found = -1; // a frame between two indexed ones
+    qint64 previousEnd = -1;
     for (int32_t i = 0; i < count;) {
         const qint64 offset = found >= 0 ? found : offsets[i];
         const qint64 next = found >= 0 ? offsets[i] : (i + 1 < count ? offsets[i + 1] : -1);
@@ -180,10 +191,16 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
         ext.pInputBuffer = bytes;
         ext.inputBufferCurrentLength = got;
         ext.inputBufferUsedLength = 0;
+        // Bytes between two frames as long as a frame of the stream are a
+        // frame mpg123 could not take (a damaged header), whose slot the
+        // reservoir lost; other stray bytes are junk, no part of it.
+        if (previousEnd >= 0 && offset > previousEnd && isFrameLength(*format, offset - previousEnd))
+            oxmp3_mark_lost_slot(pVars.get());
         const int32_t code = got > 0 ? oxmp3_scan_frame(&ext, pVars.get(), &item, format) : OxMP3FrameInputShort;
         if (code == OxMP3FrameDone) {
             table.push_back(record);
             const qint64 end = offset + pVars->frame_length;
+            previousEnd = end;
             uint8_t* after = nullptr;
             if (next > end + 4 && input.Load(end, 4, &after) == 4 && oxmp3_header_belongs(after, 4, *format))
                 found = end;

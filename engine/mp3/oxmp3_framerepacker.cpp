@@ -59,7 +59,28 @@ int32_t headerCode(const uint8_t* bytes, int32_t length, const OxMP3FrameSizeInf
     return belongsToStream(header, format) ? OxMP3FrameDone : OxMP3FrameForeign;
 }
 
+// What decoders refuse: more than 576 values, Huffman tables 4 and 14
+// (not defined), a window switch to the long block type, regions past the
+// scale-factor bands.
+bool granuleValid(const granuleInfo& gr)
+{
+    if (gr.big_values > 288)
+        return false;
+    const int32_t regions = gr.window_switching_flag ? 2 : 3;
+    for (int32_t r = 0; r < regions; ++r)
+        if (gr.big_values > 0 && (gr.table_select[r] == 4 || gr.table_select[r] == 14))
+            return false;
+    if (gr.window_switching_flag)
+        return gr.block_type != 0;
+    return gr.region0_count + gr.region1_count + 2 <= 22;
+}
+
 } // namespace
+
+void oxmp3_mark_lost_slot(oxtmp3dec_file* pVars)
+{
+    pVars->mainDataValidFrom = pVars->mainDataStream.offset;
+}
 
 bool oxmp3_header_belongs(const uint8_t* bytes, int32_t length, const OxMP3FrameSizeInfo& format)
 {
@@ -129,7 +150,13 @@ int32_t oxmp3_read_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, Ox
             frame->mainDataBits += frame->sideInfo.ch[ch].gran[gr].part2_3_length;
 
     frame->dataMissing = false;
-    if (frame->crcMismatch) {
+    frame->sideInfoInvalid = false;
+    for (int32_t gr = 0; gr < granuleCount(header); ++gr)
+        for (int32_t ch = 0; ch < channelCount(header); ++ch)
+            frame->sideInfoInvalid |= !granuleValid(frame->sideInfo.ch[ch].gran[gr]);
+    // Main data ends inside the frame's own slot at the latest.
+    frame->sideInfoInvalid |= static_cast<uint32_t>(frame->mainDataBits) > (mainDataBegin + static_cast<uint32_t>(frame->slotSize)) * 8;
+    if (frame->crcMismatch || frame->sideInfoInvalid) {
         // Its side information cannot be trusted, so neither can the place
         // or length of its main data.
         frame->mainDataStart = ring->usedBits;
@@ -212,7 +239,7 @@ int32_t oxmp3_scan_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, co
     if (header.mode == 1)
         flags |= OxMP3GainFrameInfo::JointStereo;
 
-    if (frame.crcMismatch || frame.dataMissing)
+    if (frame.crcMismatch || frame.sideInfoInvalid || frame.dataMissing)
         flags |= OxMP3GainFrameInfo::Unusable;
     if (first && frame.dataMissing)
         record->mainDataBegin = 0;

@@ -58,6 +58,7 @@ struct OxMP3FrameInput
     int32_t bufferedBytes;    // ring bytes from the read position (rounded down) to the end of this slot
     int32_t reservoirSkip;    // negative: main_data_begin reaches before the data the ring holds
     bool dataMissing;         // the frame's main data lies in bytes the stream lost
+    bool sideInfoInvalid;     // side information no encoder writes (data past the slot's end, too many values)
     uint32_t mainDataStart;   // ring read position (bits) of the frame's main data
     int32_t mainDataBits;     // sum of the frame's part2_3_length values
 };
@@ -67,8 +68,8 @@ struct OxMP3FrameInput
 // frames before it used: a frame whose data reaches into bytes the stream
 // lost (a frame cut out, a stream entered in its middle) is marked as
 // missing its data, and so is every later frame whose data begins before
-// that frame's slot; the others keep theirs. A frame that fails its CRC
-// moves nothing. With
+// that frame's slot; the others keep theirs. A frame that fails its CRC, or
+// whose side information no encoder writes, moves nothing. With
 // realignBufferedBytes of 0 or more (the source's buffered byte count of the
 // frame), the ring's read position is first set back to where the source's
 // reservoir stood, so that a stream entered in its middle resolves
@@ -83,6 +84,11 @@ int32_t oxmp3_read_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, Ox
 // is refused as foreign (OxMP3FrameForeign).
 int32_t oxmp3_scan_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, const OxMP3FramesItem* item,
                          OxMP3FrameSizeInfo* format);
+
+// Tells the state that the slot of a frame is missing in front of the next
+// frame (a frame mpg123 passed over as damaged): data before that frame's
+// slot no longer lines up.
+void oxmp3_mark_lost_slot(oxtmp3dec_file* pVars);
 
 // Whether the length bytes hold a Layer III frame header of the format's
 // version, rate and channel layout.
