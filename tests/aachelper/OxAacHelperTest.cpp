@@ -146,8 +146,8 @@ TEST_F(AacHelper, AdtsOffsetsIncludeHeadersAndSkipTheId3Tag)
     const auto packets = T::ProbePackets(T::Fixture("id3.aac"));
     ASSERT_GT(scan.count, 1);
     EXPECT_GT(packets[0].pos, 0) << "the fixture should start with an ID3v2 tag";
-    EXPECT_EQ(scan.records[0].end_offset, packets[0].size);
-    EXPECT_EQ(scan.records[1].end_offset, packets[0].size + packets[1].size);
+    EXPECT_EQ(+scan.records[0].end_offset, packets[0].size);
+    EXPECT_EQ(+scan.records[1].end_offset, packets[0].size + packets[1].size);
 }
 
 TEST_F(AacHelper, UnusableFilesFailWithoutCrash)

@@ -186,7 +186,7 @@ TEST_P(DamagedMediaTest, OpensAndExportsWithoutLosingAudio)
         for (qint64 i = 0; i < frames; ++i) {
             if (records[i].isUnusable())
                 continue;
-            EXPECT_EQ((out[i].dataBits + 7) / 8, records[i].dataLength) << "frame " << i;
+            EXPECT_EQ((out[i].dataBits + 7) / 8, +records[i].dataLength) << "frame " << i;
             EXPECT_EQ(*std::max_element(out[i].globalGains.begin(), out[i].globalGains.end()),
                       std::max(records[i].maxGain[0], records[i].maxGain[1]))
                 << "frame " << i;

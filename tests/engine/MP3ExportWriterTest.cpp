@@ -192,7 +192,7 @@ TEST_F(MP3WriterTest, SizingDecisions)
     // The first frame of any sized list takes nothing from before it.
     OxRepackInfoPtrListPtr middle = listOf({{joint, 50, 40}});
     OxRepackInfoPtrList::CalcNewFrameSizes2(middle);
-    EXPECT_EQ(records(middle)[0]->newMainDataBegin, 0);
+    EXPECT_EQ(+records(middle)[0]->newMainDataBegin, 0);
     EXPECT_TRUE(records(middle)[0]->flags & OxMP3GainChangeInfo::NoReservoir);
 
     // Joining cuts of a constant-rate file keeps the source rate except

@@ -266,14 +266,14 @@ void expectSameRecords(const std::vector<OxMP3GainFrameInfo>& actual, const std:
         const OxMP3GainFrameInfo& a = actual[i];
         const OxMP3GainFrameInfo& e = expected[i];
         SCOPED_TRACE(testing::Message() << "frame " << i << " at " << int(e.offset));
-        EXPECT_EQ(int(a.offset), int(e.offset));
-        EXPECT_EQ(int(a.maxGain[0]), int(e.maxGain[0]));
-        EXPECT_EQ(int(a.maxGain[1]), int(e.maxGain[1]));
-        EXPECT_EQ(int(a.dataLength), int(e.dataLength));
-        EXPECT_EQ(int(a.bufferedBytes), int(e.bufferedBytes));
-        EXPECT_EQ(int(a.slotSize), int(e.slotSize));
+        EXPECT_EQ(int(+a.offset), int(+e.offset));
+        EXPECT_EQ(int(+a.maxGain[0]), int(+e.maxGain[0]));
+        EXPECT_EQ(int(+a.maxGain[1]), int(+e.maxGain[1]));
+        EXPECT_EQ(int(+a.dataLength), int(+e.dataLength));
+        EXPECT_EQ(int(+a.bufferedBytes), int(+e.bufferedBytes));
+        EXPECT_EQ(int(+a.slotSize), int(+e.slotSize));
         EXPECT_EQ(int(a.flags), int(e.flags));
-        EXPECT_EQ(int(a.mainDataBegin), int(e.mainDataBegin));
+        EXPECT_EQ(int(+a.mainDataBegin), int(+e.mainDataBegin));
     }
 }
 
