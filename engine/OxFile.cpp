@@ -5,21 +5,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QtGlobal>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-QMutex s_registryLock;
+std::mutex s_registryLock;
 QStringList s_openFiles;
 } // namespace
 
@@ -54,7 +53,7 @@ QString OxFile::notRegularText()
 
 QStringList OxFile::openFiles()
 {
-    QMutexLocker lock(&s_registryLock);
+    std::lock_guard<std::mutex> lock(s_registryLock);
     return s_openFiles;
 }
 
@@ -85,7 +84,7 @@ bool OxFile::open(OpenMode mode, LockMode)
 
     // The check and the entry are one step, so that two threads cannot both
     // pass it for the same path.
-    QMutexLocker lock(&s_registryLock);
+    std::lock_guard<std::mutex> lock(s_registryLock);
     const QString key = registryKey();
     if (writing && !key.isEmpty() && s_openFiles.contains(key)) {
         setErrorString(shareWriteLockedText());
@@ -146,7 +145,7 @@ bool OxFile::open(OpenMode mode, LockMode)
 void OxFile::close()
 {
     if (m_fd >= 0 && !m_registeredKey.isEmpty()) {
-        QMutexLocker lock(&s_registryLock);
+        std::lock_guard<std::mutex> lock(s_registryLock);
         s_openFiles.removeOne(m_registeredKey);
         m_registeredKey.clear();
     }

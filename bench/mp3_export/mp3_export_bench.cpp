@@ -1,7 +1,8 @@
 // Times exporting an edited MP3 list: the source cut into 101 pieces joined
 // again with gaps between them (100 joins), a gain change on every fourth
-// frame, sized and written as a new file. Prints the best of a few runs in
-// milliseconds as "export_ms N".
+// frame, sized and written as a new file; and exporting the whole source
+// unedited. Prints the best of a few runs in milliseconds as "export_ms N"
+// and "whole_export_ms N".
 #include "OxAudioFile.h"
 #include "OxFileTypeFactory.h"
 #include "OxFrameListIterator.h"
@@ -56,6 +57,21 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("frames %lld\nexport_ms %.1f\n", static_cast<long long>(frames), best / 1e6);
+    qint64 bestWhole = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < runs; ++run) {
+        OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(file->GetAudioFragment(0, 1, OxFragmentNormal));
+        list->Append(file->GetAudioFragment(0, -1, OxFragmentNormal));
+        QElapsedTimer timer;
+        timer.start();
+        OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+        error = OxWriteHeaderAndFrames_Factory(list, output);
+        bestWhole = std::min(bestWhole, timer.nsecsElapsed());
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    std::printf("frames %lld\nexport_ms %.1f\nwhole_export_ms %.1f\n", static_cast<long long>(frames), best / 1e6,
+                bestWhole / 1e6);
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "OxFile.h"
 
+#include "EngineTestMedia.h"
+#include "OxMP3FrameRepacker.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -249,8 +252,16 @@ TEST(OxFileRegistry, ThreadsOpenAndCloseTogether)
         }
     };
     std::vector<std::thread> workers;
-    for (int t = 0; t < 3; ++t)
+    for (int t = 0; t < 2; ++t)
         workers.emplace_back(churn, t);
+    // A scan opens its source on a worker thread too.
+    workers.emplace_back([] {
+        for (int round = 0; round < 10; ++round) {
+            OxMP3FrameRepacker table;
+            QString error;
+            EXPECT_GT(table.FindGainsOffsets(mp3Fixture("cbr128_joint.mp3"), error), 0);
+        }
+    });
     churn(5);
     for (std::thread& worker : workers)
         worker.join();
