@@ -2,8 +2,10 @@
 // an MP3 source and exported whole. The export must succeed and decode to
 // one output frame per source frame of the table, a table cut short must
 // come with its notice, and the export may not be more silent than the
-// source: where mpg123 decodes the same frames from the source, silent
-// output frames are at most those the source decodes to silence, plus the
+// source: where mpg123 decodes the same frames from the source and the
+// frames follow each other without stray bytes (after which decoders
+// resynchronise each in its own way), silent output frames are at most
+// those the source decodes to silence, plus the
 // frames the scan found without their data, plus those whose data fits no
 // output frame (sizing drops it), plus one: a quiet frame may decode to
 // exact zeros or not after a neighbour that changed.
@@ -11,7 +13,9 @@
 #include "OxFileTypeFactory.h"
 #include "OxFrameRepacker.h"
 #include "OxMP3FrameRepacker.h"
+#include "OxMP3FrameSizeInfo.h"
 #include "OxMP3GainChangeInfo.h"
+#include "OxMP3GainFrameInfo.h"
 #include "OxMP3RepackInfo.h"
 #include "OxRepackInfo.h"
 #include "OxRepackInfoPtrList.h"
@@ -91,6 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* table = static_cast<OxMP3FrameRepacker*>(file->GetFrameRepacker().get());
         if (table->m_pGainFrameInfo[frames].offset != 0 && error.isEmpty())
             std::abort();
+        // Whether every frame begins where the one before it ends.
+        OxMP3FrameSizeInfo* format = table->GetMP3FramesSizeInfo();
+        const int sideInfo = format->m_version == 0 ? (format->m_mode == 3 ? 17 : 32) : (format->m_mode == 3 ? 9 : 17);
+        bool contiguous = true;
+        for (qint64 i = 0; i + 1 < frames; ++i) {
+            const OxMP3GainFrameInfo& r = table->m_pGainFrameInfo[i];
+            const int length = 4 + ((r.flags & OxMP3GainFrameInfo::Protected) ? 2 : 0) + sideInfo + r.slotSize;
+            contiguous &= table->m_pGainFrameInfo[i + 1].offset - r.offset == length;
+        }
         OxRepackInfoPtr whole = file->GetAudioFragment(0, -1, OxFragmentNormal);
         long missing = 0;
         for (qint64 i = 0; i < frames; ++i)
@@ -106,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         const Decoded in = decode(source);
         const Decoded out = decode(target);
-        if (out.frames != frames || (in.frames == frames && out.silent > in.silent + missing + 1)) {
+        if (out.frames != frames || (contiguous && in.frames == frames && out.silent > in.silent + missing + 1)) {
             std::fprintf(stderr, "frames %lld, decoded %ld; silent out %ld, in %ld, without data or dropped %ld\n",
                          static_cast<long long>(frames), out.frames, out.silent, in.silent, missing);
             std::abort();
