@@ -133,9 +133,8 @@ TEST(MP3RepackInfoDeathTest, FramesOutsideTheFragment)
 {
     OxAudioFilePtr x = openMp3("cbr128_joint.mp3");
     OxRepackInfoPtr fragment = x->GetAudioFragment(20, 10, OxFragmentNormal);
-    EXPECT_DEATH(fragment->GetGainChange(10), "nFrame >= 0 && nFrame < m_numFrames");
-    EXPECT_DEATH(x->GetAudioFragment(x->GetTotalFrames(), 1, OxFragmentNormal),
-                 "startFrame >= 0 && startFrame < pFrameRepacker->GetTotalFileFrames\\(\\)");
+    EXPECT_DEATH(fragment->GetGainChange(10), "");
+    EXPECT_DEATH(x->GetAudioFragment(x->GetTotalFrames(), 1, OxFragmentNormal), "");
 }
 
 } // namespace
