@@ -623,13 +623,16 @@ int OxAACWriteContext::WriteNextFrame(int gainChange, int makeSilent, unsigned c
             ++m_position;
         }
         const int streamIndex = pkt->stream_index;
-        // A frame whose gain cannot be read is copied as it is.
+        // A frame whose gain cannot be read is copied as it is: the scan
+        // reads a frame only up to its gains, so the gain step may be the
+        // first to meet damage further on, and leaves the frame untouched.
         const int16_t delta = src->GainUnknown(m_position) ? 0 : static_cast<int16_t>(gainChange);
         for (const auto& filter : m_chain.Filters()) {
             set_volchange_delta(delta, filter.get());
             set_vol_initial(2, filter.get());
             const int ret = filter->Filter(pkt.get());
-            if (ret < 0) {
+            const bool gainStep = std::strcmp(filter->Name(), OxAacVolChange::kName) == 0;
+            if (ret < 0 && !(gainStep && ret == AVERROR_INVALIDDATA)) {
                 LogFilterFailure(*filter, streamIndex, src->m_pInputStream, ret);
                 return -1;
             }

@@ -178,6 +178,24 @@ TEST_P(DamagedMediaTest, OpensAndExportsWithoutLosingAudio)
     EXPECT_LE(silentOut, silentIn + (isMp3(source) ? missing : 0)) << "without data: " << missing;
     EXPECT_LE(missing, 4);
 
+    // A gain change on every frame exports too: a frame whose gain cannot be
+    // read keeps its bytes, and its gain cannot be changed nor the frame
+    // made silent.
+    OxRepackInfoPtrListPtr louder = list->Select(0, -1);
+    OxRepackInfoPtr fragment = louder->GetStdList()->front();
+    for (qint64 i = 0; i < frames; ++i) {
+        const qint16 level = fragment->GetPowerLevel(i);
+        fragment->SetGainChange(i, 3);
+        if (!isMp3(source) && level == -2) {
+            fragment->SetMakeSilent(i, true);
+            EXPECT_EQ(fragment->GetGainChange(i), 0);
+            EXPECT_FALSE(fragment->GetMakeSilent(i));
+        }
+    }
+    OxRepackInfoPtrList::CalcNewFrameSizes2(louder);
+    EXPECT_EQ(OxWriteHeaderAndFrames_Factory(louder, dir.filePath(QString("louder.") + QFileInfo(source).suffix())),
+              QString());
+
     // Unchanged frames keep their data.
     if (isMp3(source)) {
         const std::vector<ParsedMp3Frame> out = mp3AudioFrames(target);
