@@ -177,6 +177,8 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
         const int32_t got = length > 0 ? input.Load(offset, length, &bytes) : 0;
         if (got < 0)
             return fail(ScanSeekFailed);
+        if (got == 0 && table.empty())
+            return fail(ScanReadFailed);
         // A VBRI tag frame, like the Xing or Info frame mpg123 consumes
         // itself, is no audio.
         if (table.empty() && skipped == 0 && got >= 40 && std::memcmp(bytes + 36, "VBRI", 4) == 0)

@@ -2,8 +2,13 @@
 //
 // mpg123 supplies the list of frame offsets; every frame is then read again
 // and its header, CRC and side information parsed into one 18-byte record
-// (OxMP3GainFrameInfo). The table is built once and then only read; the
-// source stays open with a shared lock while any fragment holds the table.
+// (OxMP3GainFrameInfo). mpg123 passes over junk and false syncs; frames our
+// parse cannot take are left out, and a frame of another format ends the
+// table, each told in the scan's notice. A frame whose main data lies in
+// bytes the stream lost is kept as unusable (it goes out silent); the
+// frames after it keep theirs. The table is built once and then only read;
+// the source stays open with a shared lock while any fragment holds the
+// table.
 #pragma once
 
 #include "OxFrameRepacker.h"
