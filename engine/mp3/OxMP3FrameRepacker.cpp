@@ -153,21 +153,15 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
     // Frames mpg123 found that our parse cannot take (damaged side
     // information, a frame longer than the gap to the next) are left out;
     // the reservoir accounting treats them as lost bytes. A frame of another
-    // format ends the table. mpg123 may also pass over a frame of the stream
-    // in front of junk: where a frame's end holds another frame of the
-    // stream before the next indexed one, that frame is taken too.
+    // format ends the table.
     qint64 skipped = 0;
     qint64 firstSkipped = 0;
     qint64 cut = -1;
     qint64 cutOffset = 0;
-    qint64 found = -1; // a frame between two indexed ones
     qint64 previousEnd = -1;
-    for (int32_t i = 0; i < count;) {
-        const qint64 offset = found >= 0 ? found : offsets[i];
-        const qint64 next = found >= 0 ? offsets[i] : (i + 1 < count ? offsets[i + 1] : -1);
-        if (found < 0)
-            ++i;
-        found = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const qint64 offset = offsets[i];
+        const qint64 next = i + 1 < count ? offsets[i + 1] : -1;
         // A frame's input runs to the next indexed frame, which a tag or junk
         // between them can put beyond the buffer: the frame itself is always
         // shorter than the buffer.
@@ -201,11 +195,7 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
         const int32_t code = got > 0 ? oxmp3_scan_frame(&ext, pVars.get(), &item, format) : OxMP3FrameInputShort;
         if (code == OxMP3FrameDone) {
             table.push_back(record);
-            const qint64 end = offset + pVars->frame_length;
-            previousEnd = end;
-            uint8_t* after = nullptr;
-            if (next > end + 4 && input.Load(end, 4, &after) == 4 && oxmp3_header_belongs(after, 4, *format))
-                found = end;
+            previousEnd = offset + pVars->frame_length;
         } else if (!table.empty() && (code == OxMP3FrameForeign || code == OxMP3FrameNotLayer3)) {
             // A false sync in junk is followed by frames of the stream again;
             // a real change of format is not.
