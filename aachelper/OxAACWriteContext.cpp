@@ -380,8 +380,11 @@ bool OxAACWriteContext::SeekToFrame(long long start)
         if (start > 0 && SeekTo(m_positions[0]) && ReadUntil(target))
             return true;
     }
-    // Leave the input on its first frame so that counting frames still works.
-    SeekTo(m_positions[0]);
+    // Leave the input at its start, so that counting frames still works: a
+    // container whose timestamps do not tell the frames apart cannot seek
+    // back to its first one, so the input is opened again.
+    CloseInput();
+    input_aac_open(m_inputPath.c_str());
     return false;
 }
 
@@ -603,6 +606,9 @@ int OxAACWriteContext::WriteNextFrame(int gainChange, int makeSilent, unsigned c
     OxAACWriteContext* src = m_pSource ? m_pSource : this;
     PacketPtr pkt(av_packet_alloc());
     if (!pkt)
+        return -1;
+    // A scanned source that can no longer be read fails rather than go silent.
+    if (!src->m_pInputStream && !src->m_records.empty())
         return -1;
     bool silent = makeSilent != 0 || !src->m_pInputStream;
     if (src->m_pInputStream) {
