@@ -123,11 +123,19 @@ bool OxQmlController::StartPlayThread(bool bPlaySelection)
     // A thread that was stopped may still have its finish and reports
     // queued; only the current thread's count.
     const quint64 serial = ++m_nPlaySerial;
+    // The thread's last reports come through the thread object and one
+    // more queued call; its finish goes round once more, so that they
+    // arrive before it.
     connect(
         m_pPlayThread, &QThread::finished, this,
         [this, serial] {
-            if (serial == m_nPlaySerial)
-                play_thread_finished();
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial] {
+                    if (serial == m_nPlaySerial)
+                        play_thread_finished();
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     connect(
