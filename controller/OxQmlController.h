@@ -829,10 +829,11 @@ private:
     static QUrl FolderUrl(const QString& folder);
     // Moves the position to frame, or the playback while playing.
     void MoveTo(qint64 frame);
-    // The start of a previous-track or previous-edit press: the point to
-    // search back from (the last press's point when it came within 499 ms)
-    // and the press's time noted.
-    qint64 PreviousPressFrom(qint32 lastPoint);
+    // A previous-track or previous-edit press: scrubs to what search finds
+    // back from the position, or from the point the last press of this kind
+    // found when it came within 499 ms; remembers the point found and
+    // forgets the other kind's.
+    void StepBack(const std::function<qint64(qint64)>& search, qint32& lastPoint, qint32& otherPoint);
     // A selection step through the controller's own gesture.
     template <typename Change> void KeyboardSelection(Change change);
     static qint64 MonotonicMs();
@@ -844,6 +845,8 @@ private:
     void PassPlayValue(double& value, double newValue, void (OxPlayThread::*pass)(double));
     // The document list when the selection lies in it; null otherwise.
     OxRepackInfoPtrListPtr SelectedDocument(qint64& start, qint64& end) const;
+    // build(document list, start, end) over the selection; none without one.
+    template <typename Build> auto OnSelection(Build build);
     // A locked edit with the wait cursor: pushes what build makes.
     void RunEdit(const std::function<QUndoCommand*()>& build, bool editDone);
     void StepHistory(bool undo);

@@ -152,34 +152,33 @@ OxRepackInfoPtrListPtr OxQmlController::SelectedDocument(qint64& start, qint64& 
     return edits;
 }
 
-OxUndoDelete* OxQmlController::Delete()
+template <typename Build> auto OxQmlController::OnSelection(Build build)
 {
     qint64 s = 0;
     qint64 e = 0;
     OxRepackInfoPtrListPtr edits = SelectedDocument(s, e);
-    if (!edits)
-        return nullptr;
-    return new OxUndoDelete(Tracks(), edits->Select(s, e - s), edits, s, this, nullptr);
+    return edits ? build(edits, s, e) : nullptr;
+}
+
+OxUndoDelete* OxQmlController::Delete()
+{
+    return OnSelection([this](OxRepackInfoPtrListPtr edits, qint64 s, qint64 e) {
+        return new OxUndoDelete(Tracks(), edits->Select(s, e - s), edits, s, this, nullptr);
+    });
 }
 
 OxUndoCrop* OxQmlController::Crop()
 {
-    qint64 s = 0;
-    qint64 e = 0;
-    OxRepackInfoPtrListPtr edits = SelectedDocument(s, e);
-    if (!edits)
-        return nullptr;
-    return new OxUndoCrop(Tracks(), edits, s, e, this, nullptr);
+    return OnSelection([this](OxRepackInfoPtrListPtr edits, qint64 s, qint64 e) {
+        return new OxUndoCrop(Tracks(), edits, s, e, this, nullptr);
+    });
 }
 
 OxVolumeFade* OxQmlController::VolumeChange(int startGain, int endGain, int repeat)
 {
-    qint64 s = 0;
-    qint64 e = 0;
-    OxRepackInfoPtrListPtr edits = SelectedDocument(s, e);
-    if (!edits)
-        return nullptr;
-    return new OxVolumeFade(edits, qint64(scrollFrame()), s, startGain, e, endGain, this, repeat, nullptr);
+    return OnSelection([=](OxRepackInfoPtrListPtr edits, qint64 s, qint64 e) {
+        return new OxVolumeFade(edits, qint64(scrollFrame()), s, startGain, e, endGain, this, repeat, nullptr);
+    });
 }
 
 OxVolumeFade* OxQmlController::FadeIn(int repeat)
@@ -218,18 +217,14 @@ QUndoCommand* OxQmlController::MergeFadeCommands(QUndoCommand* command)
 
 OxVolumeSilence* OxQmlController::VolumeSilence(bool remove)
 {
-    qint64 s = 0;
-    qint64 e = 0;
-    OxRepackInfoPtrListPtr edits = SelectedDocument(s, e);
-    if (!edits)
-        return nullptr;
-    auto* command = new OxVolumeSilence(edits->Select(s, e - s), edits, qint64(scrollFrame()), s, this, remove,
-                                        nullptr);
-    if (command->HasNoEffect()) {
+    return OnSelection([=](OxRepackInfoPtrListPtr edits, qint64 s, qint64 e) -> OxVolumeSilence* {
+        auto* command = new OxVolumeSilence(edits->Select(s, e - s), edits, qint64(scrollFrame()), s, this, remove,
+                                            nullptr);
+        if (!command->HasNoEffect())
+            return command;
         delete command;
         return nullptr;
-    }
-    return command;
+    });
 }
 
 OxInsertSilence* OxQmlController::InsertSilentFrames(qint64 count)

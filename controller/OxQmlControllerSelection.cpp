@@ -402,26 +402,26 @@ void OxQmlController::SetNavigationClock(NavigationClock clock)
     m_navigationClock = clock ? std::move(clock) : NavigationClock(&OxQmlController::MonotonicMs);
 }
 
-qint64 OxQmlController::PreviousPressFrom(qint32 lastPoint)
+void OxQmlController::StepBack(const std::function<qint64(qint64)>& search, qint32& lastPoint, qint32& otherPoint)
 {
     // A monotonic clock: the time of day would misfire across midnight.
     const qint64 now = m_navigationClock();
     const bool quick = lastPoint != -1 && m_nLastPrevPressMs != -1 && now - m_nLastPrevPressMs <= 499;
     m_nLastPrevPressMs = now;
-    return quick ? lastPoint : qint64(scrollFrame());
+    const qint64 b = search(quick ? lastPoint : qint64(scrollFrame()));
+    lastPoint = qint32(b);
+    otherPoint = -1;
+    if (b != -1)
+        scrubSetFramesScrollPosition(double(b), false, false);
 }
 
 void OxQmlController::actionPreviousTrack()
 {
     OxDocumentLock lock(model());
     OxFileProperties* tracks = Tracks();
-    if (!lock || !tracks)
-        return;
-    const qint64 b = tracks->GetPrevSection(PreviousPressFrom(m_nLastPrevTrackPoint));
-    m_nLastPrevTrackPoint = qint32(b);
-    m_nLastPrevEditPoint = -1;
-    if (b != -1)
-        scrubSetFramesScrollPosition(double(b), false, false);
+    if (lock && tracks)
+        StepBack([tracks](qint64 from) { return tracks->GetPrevSection(from); }, m_nLastPrevTrackPoint,
+                 m_nLastPrevEditPoint);
 }
 
 void OxQmlController::actionNextEdit()
@@ -442,11 +442,7 @@ void OxQmlController::actionPreviousEdit()
 {
     OxDocumentLock lock(model());
     OxAudioFragmentListPtr list = FragmentList();
-    if (!lock || !list)
-        return;
-    const qint64 b = list->GetPrevEditPoint(PreviousPressFrom(m_nLastPrevEditPoint));
-    m_nLastPrevEditPoint = qint32(b);
-    m_nLastPrevTrackPoint = -1;
-    if (b != -1)
-        scrubSetFramesScrollPosition(double(b), false, false);
+    if (lock && list)
+        StepBack([list](qint64 from) { return list->GetPrevEditPoint(from); }, m_nLastPrevEditPoint,
+                 m_nLastPrevTrackPoint);
 }

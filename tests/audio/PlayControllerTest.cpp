@@ -4,10 +4,9 @@
 // whose monitor the whole-file case records).
 #include "AudioTestTools.h"
 
-#include "ControllerHarness.h"
+#include "UndoTestTools.h"
 
 #include "OxAudioFragmentList.h"
-#include "OxFrameListIterator.h"
 #include "OxFileTypeFactory.h"
 #include "OxPlayThread.h"
 #include "OxQmlController.h"
@@ -39,16 +38,6 @@ enum class Player { Test, Real };
 std::string playerName(const ::testing::TestParamInfo<Player>& info)
 {
     return info.param == Player::Test ? "TestPlayer" : "RealPlayer";
-}
-
-// Every gain change and make-silent flag of the document.
-std::vector<std::pair<int, bool>> changesOf(OxRepackInfoPtrListPtr list)
-{
-    std::vector<std::pair<int, bool>> changes;
-    OxFrameListIteratorPtr it = OxFrameListIterator_Factory(list);
-    while (it->MoveNext())
-        changes.emplace_back(it->GetCurrentGainChange(), it->GetCurrentMakeSilentFlag());
-    return changes;
 }
 
 // sox's figures of a recording: RMS amplitude (0..1) and rough frequency.
@@ -438,7 +427,7 @@ TEST_P(PlayControllerTest, EditsAreRefusedWhilePlaying)
         ++dialogs;
         return nullptr;
     });
-    const auto changes = changesOf(doc);
+    const auto changes = frameMap(doc);
     const qint64 total = doc->GetTotalFrames();
     const int index = stack->index();
     const int count = stack->count();
@@ -479,7 +468,7 @@ TEST_P(PlayControllerTest, EditsAreRefusedWhilePlaying)
         ASSERT_TRUE(controller->isPlaying());
         edit.second();
         EXPECT_EQ(doc->GetTotalFrames(), total);
-        EXPECT_EQ(changesOf(doc), changes);
+        EXPECT_EQ(frameMap(doc), changes);
         EXPECT_EQ(stack->index(), index);
         EXPECT_EQ(stack->count(), count);
         EXPECT_FALSE(QSettings().contains("HelpUsage/EditDone"));

@@ -8,7 +8,6 @@
 
 #include "OxAudioFragmentList.h"
 #include "OxFileTypeFactory.h"
-#include "OxFrameListIterator.h"
 #include "OxInsertSilenceDlg.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
@@ -34,36 +33,7 @@ namespace {
 
 using Ctl = OxQmlController;
 
-// One frame of the document: a source frame (-1: generated silence), its
-// gain change and its make-silent flag.
-struct Expect
-{
-    qint64 frame = -1;
-    int gain = 0;
-    bool silent = false;
-    bool operator==(const Expect& o) const { return frame == o.frame && gain == o.gain && silent == o.silent; }
-};
-
-void PrintTo(const Expect& e, std::ostream* out)
-{
-    *out << "{" << e.frame << " gain " << e.gain << (e.silent ? " silent" : "") << "}";
-}
-
-// The document read through the frame iterator.
-std::vector<Expect> frameMap(OxRepackInfoPtrListPtr list)
-{
-    std::vector<Expect> map;
-    OxFrameListIteratorPtr it = OxFrameListIterator_Factory(list);
-    qint64 index = 0;
-    while (it->MoveNext()) {
-        index = it->NewFileInfo() ? 0 : index + 1;
-        OxRepackInfo* fragment = it->GetRepackInfo();
-        const bool generated = fragment->GetAudioFilename().isEmpty();
-        map.push_back({generated ? -1 : fragment->GetStartFrame() + index, it->GetCurrentGainChange(),
-                       !generated && it->GetCurrentMakeSilentFlag()});
-    }
-    return map;
-}
+using Expect = ExpectedFrame;
 
 bool EditDone()
 {
@@ -161,19 +131,6 @@ private:
     QString m_text;
     Seen& m_seen;
 };
-
-// Frame k decodes like its source frame when it and the two before it
-// continue the source with the same gain and no silence: the decoder's
-// overlap reaches that far.
-bool continuesSource(const std::vector<Expect>& e, size_t k)
-{
-    if (k < 2 || e[k].frame < 2 || e[k].silent)
-        return false;
-    for (size_t d = 1; d <= 2; ++d)
-        if (e[k - d].frame != e[k].frame - qint64(d) || e[k - d].gain != e[k].gain || e[k - d].silent)
-            return false;
-    return true;
-}
 
 double rms(const std::vector<float>& pcm, size_t from, size_t count)
 {
