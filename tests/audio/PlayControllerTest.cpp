@@ -7,7 +7,6 @@
 #include "UndoTestTools.h"
 
 #include "OxAudioFragmentList.h"
-#include "OxFileTypeFactory.h"
 #include "OxPlayThread.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
