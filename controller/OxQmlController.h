@@ -46,10 +46,10 @@ class OxUndoCrop;
 class OxUndoDelete;
 class OxVolumeFade;
 class OxVolumeSilence;
+class QDialog;
 class QPainter;
 class QScreen;
 class QSettings;
-class QDialog;
 class QUndoCommand;
 class QWidget;
 
@@ -546,11 +546,12 @@ public:
 
     // ---- Edit commands -----------------------------------------------------
 
-    // The edits of the selection (Delete also of a selection reaching past
-    // the end: the part inside the document). Each holds the document mutex,
-    // shows the wait cursor and pushes its command when the builder makes
-    // one; none shows a message. All but silencing, undo and redo record
-    // that an edit was done, also when nothing was pushed.
+    // The edits of the selection (of the part of it inside the document).
+    // Each holds the document mutex, shows the wait cursor and pushes its
+    // command when the builder makes one; none shows a message. All but
+    // silencing, undo and redo record that an edit was done, also when
+    // nothing was pushed. While a play thread exists these, the dialogs and
+    // their answers do nothing at all.
     Q_INVOKABLE void actionDeleteFrames();
     // Fading a range that was just faded the same way pushes a repeat of
     // that fade (MergeFadeCommands).
