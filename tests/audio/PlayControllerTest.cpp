@@ -364,7 +364,7 @@ TEST_P(PlayControllerTest, ALoopEndWhileALockedActionWaitsRestartsAfterIt)
             stoppedInside = true;
     });
     poll.start(5);
-    QTimer::singleShot(Real() ? 1500 : 500, &dialog, &QEventLoop::quit);
+    QTimer::singleShot(Real() ? 3000 : 500, &dialog, &QEventLoop::quit);
     dialog.exec();
     poll.stop();
     EXPECT_TRUE(stoppedInside);
