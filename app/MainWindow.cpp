@@ -65,7 +65,8 @@ MainWindow::MainWindow(QWidget* parent)
             QOverload<>::of(&QWidget::update));
     connect(m_controller, &OxQmlController::updateWidget, form->ui->widgetFrameMap,
             QOverload<>::of(&QWidget::update));
-    // FILLED BY THE PLAYBACK: position reports
+    connect(m_controller, &OxQmlController::playPositionChangedViewUpdate, form,
+            &OxFrameEditForm::PlayPositionChanged_triggered);
     connect(m_controller, &OxQmlController::playStateChanged, this, &MainWindow::playStateChanged);
     connect(m_controller, &OxQmlController::hZoomChanged, this, &MainWindow::HorizontalZoomChanged);
     connect(m_controller, &OxQmlController::selectionChanged, this, &MainWindow::SelectionChanged);

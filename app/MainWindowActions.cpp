@@ -133,12 +133,12 @@ void MainWindow::closeEvent(QCloseEvent* e)
 
 void MainWindow::on_actionUndo_triggered()
 {
-    // FILLED BY THE EDIT COMMANDS: controller undo.
+    m_controller->actionUndo();
 }
 
 void MainWindow::on_actionRedo_triggered()
 {
-    // FILLED BY THE EDIT COMMANDS: controller redo.
+    m_controller->actionRedo();
 }
 
 void MainWindow::on_actionView_Manual_PDF_triggered()
@@ -263,4 +263,116 @@ void MainWindow::on_kbActionMove_Next_Edit_Point_triggered()
     const qint64 e = NextEditPoint();
     if (e != -1)
         m_controller->scrubSetFramesScrollPosition(e, false, false);
+}
+
+void MainWindow::on_kbActionMove_Next_Frame_Block_triggered()
+{
+    m_controller->actionMoveFramesForTime(m_controller->navigateBlockSecs(), false);
+}
+
+void MainWindow::on_kbActionMove_Previous_Frame_Block_triggered()
+{
+    m_controller->actionMoveFramesForTime(-m_controller->navigateBlockSecs(), false);
+}
+
+void MainWindow::on_kbActionMove_Next_Frame_Page_triggered()
+{
+    m_controller->actionMoveFramesForTime(m_controller->navigatePageSecs(), false);
+}
+
+void MainWindow::on_kbActionMove_Previous_Frame_Page_triggered()
+{
+    m_controller->actionMoveFramesForTime(-m_controller->navigatePageSecs(), false);
+}
+
+void MainWindow::on_kbActionMove_Next_Section_triggered()
+{
+    m_controller->actionNextTrack();
+}
+
+void MainWindow::on_kbActionMove_Previous_Section_triggered()
+{
+    m_controller->actionPreviousTrack();
+}
+
+void MainWindow::on_kbActionSelect_Next_Frame_triggered()
+{
+    m_controller->ChangeFramesExtendSelection(1);
+}
+
+void MainWindow::on_kbActionSelect_Previous_Frame_triggered()
+{
+    m_controller->ChangeFramesExtendSelection(-1);
+}
+
+void MainWindow::on_kbActionSelect_Next_Frame_Block_triggered()
+{
+    m_controller->actionMoveFramesForTime(m_controller->navigateBlockSecs(), true);
+}
+
+void MainWindow::on_kbActionSelect_Previous_Frame_Block_triggered()
+{
+    m_controller->actionMoveFramesForTime(-m_controller->navigateBlockSecs(), true);
+}
+
+void MainWindow::on_kbActionSelect_Next_Frame_Page_triggered()
+{
+    m_controller->actionMoveFramesForTime(m_controller->navigatePageSecs(), true);
+}
+
+void MainWindow::on_kbActionSelect_Previous_Frame_Page_triggered()
+{
+    m_controller->actionMoveFramesForTime(-m_controller->navigatePageSecs(), true);
+}
+
+void MainWindow::on_kbActionSelect_Document_Start_triggered()
+{
+    m_controller->ChangeFramesExtendSelection(int(-ScrollPos()));
+}
+
+void MainWindow::on_kbActionSelect_Document_End_triggered()
+{
+    m_controller->ChangeFramesExtendSelection(int(TotalFrames() - ScrollPos()));
+}
+
+void MainWindow::on_kbActionSelect_Next_Section_triggered()
+{
+    qint64 b = m_model->GetFileProperties()->GetNextSection(ScrollPos());
+    if (b == -1)
+        return;
+    // The open end of a track that runs to the end of the audio.
+    if (b == OxTrackEndOfAudio)
+        b = TotalFrames();
+    m_controller->ChangeFramesExtendSelection(int(b - ScrollPos()));
+}
+
+void MainWindow::on_kbActionSelect_Prev_Section_triggered()
+{
+    const qint64 b = m_model->GetFileProperties()->GetPrevSection(ScrollPos());
+    if (b != -1)
+        m_controller->ChangeFramesExtendSelection(int(b - ScrollPos()));
+}
+
+void MainWindow::on_kbActionSelect_Previous_Edit_Point_triggered()
+{
+    const qint64 e = PrevEditPoint();
+    if (e != -1)
+        m_controller->ChangeFramesExtendSelection(int(e - ScrollPos()));
+}
+
+void MainWindow::on_kbActionSelect_Next_Edit_Point_triggered()
+{
+    const qint64 e = NextEditPoint();
+    if (e != -1)
+        m_controller->ChangeFramesExtendSelection(int(e - ScrollPos()));
+}
+
+void MainWindow::on_kbActionSet_Selection_Start_triggered()
+{
+    m_controller->actionSetBegin();
+}
+
+void MainWindow::on_kbActionSet_Selection_End_triggered()
+{
+    m_controller->actionSetEnd();
 }

@@ -60,6 +60,6 @@ void MainWindow::DeleteTrack(qlonglong framePos)
 
 void MainWindow::PlayFinished_triggered()
 {
-    // FILLED BY THE PLAYBACK: m_controller->stop();
+    m_controller->stop();
     HasSelectionChanged(m_controller->hasSelection());
 }

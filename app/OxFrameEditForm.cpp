@@ -30,6 +30,7 @@ void OxFrameEditForm::setController(OxQmlController* controller)
     if (controller == m_controller)
         return;
     m_controller = controller;
+    connect(controller, &OxQmlController::playStateChanged, this, &OxFrameEditForm::playStateChanged);
     connect(controller, &OxQmlController::isPlayingChanged, this, &OxFrameEditForm::isPlayingChanged);
     emit controllerChanged(controller);
 }
@@ -90,6 +91,12 @@ void OxFrameEditForm::SelectionChanged()
     ScrollValueChanged(ScrollFrame());
 }
 
+void OxFrameEditForm::playStateChanged(int playState)
+{
+    // Filled by the level meter and the views' scrub cursors.
+    Q_UNUSED(playState);
+}
+
 void OxFrameEditForm::isPlayingChanged(bool playing)
 {
     if (!playing)
@@ -98,29 +105,34 @@ void OxFrameEditForm::isPlayingChanged(bool playing)
 
 void OxFrameEditForm::VolumeChanged(double value)
 {
-    // FILLED BY THE PLAYBACK
-    Q_UNUSED(value);
+    m_controller->volumeChanged(value);
 }
 
 void OxFrameEditForm::PitchChanged(double value)
 {
-    // FILLED BY THE PLAYBACK
-    Q_UNUSED(value);
+    m_controller->pitchChanged(value);
 }
 
 void OxFrameEditForm::TempoChanged(double value)
 {
-    // FILLED BY THE PLAYBACK
-    Q_UNUSED(value);
+    m_controller->tempoChanged(value);
 }
 
 void OxFrameEditForm::StartPlay()
 {
-    // FILLED BY THE PLAYBACK
+    m_controller->startPlay();
 }
 
 void OxFrameEditForm::Stop()
 {
-    // FILLED BY THE PLAYBACK: m_controller->stop();
+    m_controller->stop();
     emit RaisePlayFinished();
+}
+
+void OxFrameEditForm::PlayPositionChanged_triggered(double position, short volLeft, short volRight)
+{
+    // Filled by the frame view and the level meter.
+    Q_UNUSED(position);
+    Q_UNUSED(volLeft);
+    Q_UNUSED(volRight);
 }

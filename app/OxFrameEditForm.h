@@ -52,6 +52,8 @@ public slots:
     void CalcViews();
     void ScrollValueChanged(qlonglong value);
     void SelectionChanged();
+    void PlayPositionChanged_triggered(double position, short volLeft, short volRight);
+    void playStateChanged(int playState);
     void isPlayingChanged(bool playing);
     void VolumeChanged(double value);
     void PitchChanged(double value);

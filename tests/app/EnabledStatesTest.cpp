@@ -182,3 +182,38 @@ TEST_F(WindowTest, TitleNamesTheProjectFileAndUntitledAfterClosing)
     EXPECT_TRUE(model->m_pUndoStack->isClean());
     EXPECT_FALSE(Action("actionSave_Project")->isEnabled());
 }
+
+// A new selection while the old selection's play is paused ends that play.
+TEST_F(WindowTest, ReselectingWhilePausedInSelectionStops)
+{
+    TestPlayer::Install();
+    MakeWindow();
+    InstallTwoFragments();
+    controller->setSelectionStart(10);
+    controller->setSelectionEnd(20);
+    controller->playSelection();
+    ASSERT_EQ(controller->playState(), OxQmlController::OxPlayingSel);
+    controller->actionPause();
+    ASSERT_EQ(controller->playState(), OxQmlController::OxPausedSel);
+    EXPECT_TRUE(Action("actionCut")->isEnabled());
+    controller->setSelectionEnd(30);
+    EXPECT_EQ(controller->playState(), OxQmlController::OxStopped);
+}
+
+// Playing through the play thread disables editing until the play ends.
+TEST_F(WindowTest, EditingWaitsForThePlayToEnd)
+{
+    TestPlayer::Install();
+    MakeWindow();
+    InstallTwoFragments();
+    controller->setSelectionStart(10);
+    controller->setSelectionEnd(20);
+    controller->startPlay();
+    ASSERT_TRUE(controller->isPlaying());
+    EXPECT_FALSE(Action("actionCut")->isEnabled());
+    EXPECT_FALSE(Action("actionOpen")->isEnabled());
+    EXPECT_TRUE(Action("actionCopy")->isEnabled());
+    controller->stop();
+    EXPECT_FALSE(controller->isPlaying());
+    EXPECT_TRUE(Action("actionCut")->isEnabled());
+}

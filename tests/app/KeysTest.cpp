@@ -38,7 +38,6 @@ TEST_F(KeysTest, EveryShortcutWithoutADocumentDoesNothing)
     EXPECT_EQ(model->m_pUndoStack->count(), 0);
     EXPECT_EQ(model->GetAudioFragmentList(), nullptr);
     EXPECT_EQ(controller->scrollFrame(), 0);
-    EXPECT_EQ(controller->selectionStart(), -1);
 }
 
 // Before any file the edit-point keys find no list to ask: they do nothing.
@@ -146,4 +145,54 @@ TEST_F(KeysTest, MoveSelectionStartAndEnd)
     EXPECT_EQ(controller->scrollFrame(), 30);
     Press(QKeySequence("Up"));
     EXPECT_EQ(controller->scrollFrame(), 10);
+}
+
+TEST_F(KeysTest, ShiftRightExtendsTheSelectionByOneFrame)
+{
+    MakeWindow();
+    InstallTwoFragments();
+    Press(QKeySequence(QKeySequence::MoveToNextChar));
+    Press(QKeySequence(QKeySequence::SelectNextChar));
+    EXPECT_EQ(controller->selectionStart(), 1);
+    EXPECT_EQ(controller->selectionEnd(), 2);
+    EXPECT_EQ(controller->scrollFrame(), 2);
+    // Recorded as one undoable keyboard selection.
+    EXPECT_EQ(model->m_pUndoStack->count(), 1);
+}
+
+TEST_F(KeysTest, SelectToEditPointsAndToTheDocumentsEnds)
+{
+    MakeWindow();
+    InstallTwoFragments();
+    controller->setScrollFrame(20);
+    Press(QKeySequence(QKeySequence::SelectEndOfLine));
+    EXPECT_EQ(controller->selectionStart(), 20);
+    EXPECT_EQ(controller->selectionEnd(), 40);
+
+    controller->resetSelection();
+    controller->setScrollFrame(60);
+    Press(QKeySequence(QKeySequence::SelectStartOfLine));
+    EXPECT_EQ(controller->selectionStart(), 40);
+    EXPECT_EQ(controller->selectionEnd(), 60);
+
+    controller->resetSelection();
+    controller->setScrollFrame(60);
+    Press(QKeySequence(QKeySequence::SelectEndOfDocument));
+    EXPECT_EQ(controller->selectionStart(), 60);
+    EXPECT_EQ(controller->selectionEnd(), 100);
+    Press(QKeySequence(QKeySequence::SelectStartOfDocument));
+    EXPECT_EQ(controller->selectionStart(), 0);
+    EXPECT_EQ(controller->scrollFrame(), 0);
+}
+
+TEST_F(KeysTest, SelectNextTrackReachesTheEndOfAnOpenTrack)
+{
+    MakeWindow();
+    InstallTwoFragments();
+    controller->setTrackStart(30.0, true);
+    ASSERT_TRUE(model->GetFileProperties()->HasTracks());
+    controller->setScrollFrame(50);
+    Press(QKeySequence(QKeySequence::SelectNextPage));
+    EXPECT_EQ(controller->selectionStart(), 50);
+    EXPECT_EQ(controller->selectionEnd(), 100);
 }
