@@ -151,10 +151,8 @@ bool MainWindow::event(QEvent* e)
 {
     if (e->type() != QEvent::Gesture)
         return QMainWindow::event(e);
+    // Only the pinch acts; swipes and pans are taken and left alone.
     auto* gestures = static_cast<QGestureEvent*>(e);
-    // Swipes and pans are looked up and left alone.
-    if (!gestures->gesture(Qt::SwipeGesture))
-        gestures->gesture(Qt::PanGesture);
     if (QGesture* pinch = gestures->gesture(Qt::PinchGesture))
         pinchTriggered(static_cast<QPinchGesture*>(pinch));
     return true;
