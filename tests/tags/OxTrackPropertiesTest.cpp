@@ -43,7 +43,7 @@ OxByteArrayPtr Cover(const char* fixture)
 OxTagInfo FullRecord()
 {
     OxTagInfo tags;
-    tags.title = "Café Ω";
+    tags.title = "Café Ω\t1\r\n2";
     tags.artist = "Artist";
     tags.albumArtist = "Album artist";
     tags.composer = "Composer";
