@@ -46,7 +46,8 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
 # commands' tests (child commands hold references into their parents), and
 # those of the frames clipboard and the track properties dialog (pastes and
 # track steps go through the same commands) once more, built with
-# AddressSanitizer, so that any use of a dead object fails them. Leak reports are off: Qt's offscreen platform never frees its screen.
+# AddressSanitizer, so that any use of a dead object fails them. Leak
+# reports are off: Qt's offscreen platform never frees its screen.
 export ASAN_OPTIONS=detect_leaks=0
 ASAN_TESTS=(ControllerLifetimeTest OxPlayThreadTest EditListUndoTest GainSelectionUndoTest TrackUndoTest
             FramesClipboardTest OxTrackPropertiesTest)
