@@ -183,6 +183,20 @@ TEST_F(FramesClipboardTest, PasteReplacesTheSelection)
     EXPECT_EQ(View(), (std::vector<qint64>{10, 20, 0})) << "undo selects the replaced frames";
 }
 
+TEST_F(FramesClipboardTest, ASelectionPastTheEndPastesAtTheEnd)
+{
+    const std::vector<FrameRef> copied = CopyOriginal();
+    // A selection left from the longer document before.
+    controller->setSelectionStart(260);
+    controller->setSelectionEnd(290);
+    const std::vector<FrameRef> target = framesOf(Install(listOf(source, {{600, 100}})));
+    ASSERT_EQ(View()[0], 260);
+    controller->actionPasteFrames();
+    EXPECT_EQ(framesOf(Document()), spliced(target, 100, 100, copied));
+    Stack()->undo();
+    EXPECT_EQ(framesOf(Document()), target);
+}
+
 TEST_F(FramesClipboardTest, PasteIntoAnEmptyDocumentMakesItsListAndVerticalRange)
 {
     const std::vector<FrameRef> copied = CopyOriginal();
