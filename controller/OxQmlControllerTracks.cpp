@@ -8,8 +8,6 @@
 #include "OxTrackInfoUndo.h"
 
 #include <QGuiApplication>
-#include <QSettings>
-#include <QUndoStack>
 
 namespace {
 
@@ -136,13 +134,6 @@ OxFileProperties* OxQmlController::Tracks() const
     return m ? m->GetFileProperties().get() : nullptr;
 }
 
-void OxQmlController::PushTrackCommand(OxTrackInfoUndo* command)
-{
-    if (command)
-        model()->m_pUndoStack->push(command);
-    QSettings().setValue(QStringLiteral("HelpUsage/EditDone"), true);
-}
-
 void OxQmlController::setTrackStart(double frame)
 {
     setTrackStart(frame, ShiftHeld());
@@ -151,7 +142,7 @@ void OxQmlController::setTrackStart(double frame)
 void OxQmlController::setTrackStart(double frame, bool shift)
 {
     OxFileProperties* tracks = Tracks();
-    PushTrackCommand(tracks ? tracks->SetTrackStart(qint64(frame), shift, nullptr) : nullptr);
+    PushEditCommand(tracks ? tracks->SetTrackStart(qint64(frame), shift, nullptr) : nullptr);
 }
 
 void OxQmlController::setTrackEnd(double frame)
@@ -162,13 +153,13 @@ void OxQmlController::setTrackEnd(double frame)
 void OxQmlController::setTrackEnd(double frame, bool shift)
 {
     OxFileProperties* tracks = Tracks();
-    PushTrackCommand(tracks ? tracks->SetTrackEnd(qint64(frame), shift) : nullptr);
+    PushEditCommand(tracks ? tracks->SetTrackEnd(qint64(frame), shift) : nullptr);
 }
 
 void OxQmlController::splitTrack(double frame)
 {
     OxFileProperties* tracks = Tracks();
-    PushTrackCommand(tracks ? tracks->SplitTrack(qint64(frame), TotalFrames()) : nullptr);
+    PushEditCommand(tracks ? tracks->SplitTrack(qint64(frame), TotalFrames()) : nullptr);
 }
 
 void OxQmlController::deleteTrack(double frame)
@@ -179,5 +170,5 @@ void OxQmlController::deleteTrack(double frame)
 void OxQmlController::deleteTrack(double frame, bool shift)
 {
     OxFileProperties* tracks = Tracks();
-    PushTrackCommand(tracks ? tracks->DeleteTrack(qint64(frame), shift) : nullptr);
+    PushEditCommand(tracks ? tracks->DeleteTrack(qint64(frame), shift) : nullptr);
 }
