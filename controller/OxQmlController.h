@@ -939,8 +939,6 @@ private:
     OxFileProperties* Tracks() const;
     // Clears the suspended-project keys.
     static void clearSuspendedProject(QSettings& settings);
-    // The selection as its first frame and frame count; false without one.
-    bool SelectedFrames(qint64& start, qint64& count) const;
 
     // Core
     QPointer<OxQmlModel> m_model;

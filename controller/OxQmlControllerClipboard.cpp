@@ -12,12 +12,12 @@
 #include "OxTextIArchive.h"
 #include "OxUndoCut.h"
 #include "OxUndoPaste.h"
+#include "OxWaitCursor.h"
 
-#include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QSettings>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -52,27 +52,22 @@ void SetFramesClipboardText(const QString& text)
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
-void RecordEditDone()
-{
-    QSettings().setValue(QStringLiteral("HelpUsage/EditDone"), true);
-}
-
 } // namespace
 
 void OxQmlController::actionCutFrames()
 {
     OxDocumentLock lock(model());
-    if (!lock)
+    if (!lock || !CanEditDocument())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString text;
-    OxUndoCut* command = Cut(text);
-    if (!text.isEmpty())
-        SetFramesClipboardText(text);
-    if (command)
-        model()->m_pUndoStack->push(command);
-    ClipboardChanged(QClipboard::Clipboard);
-    QApplication::restoreOverrideCursor();
+    {
+        OxWaitCursor wait;
+        QString text;
+        OxUndoCut* command = Cut(text);
+        if (!text.isEmpty())
+            SetFramesClipboardText(text);
+        PushCommand(command);
+        ClipboardChanged(QClipboard::Clipboard);
+    }
     RecordEditDone();
 }
 
@@ -81,54 +76,40 @@ void OxQmlController::actionCopyFrames()
     OxDocumentLock lock(model());
     if (!lock)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    OxWaitCursor wait;
     QString text;
     Copy(text);
     if (!text.isEmpty())
         SetFramesClipboardText(text);
     ClipboardChanged(QClipboard::Clipboard);
-    QApplication::restoreOverrideCursor();
 }
 
 void OxQmlController::actionPasteFrames()
 {
     OxDocumentLock lock(model());
-    if (!lock)
+    if (!lock || !CanEditDocument())
         return;
     pasteFramesAsyncInternal();
     RecordEditDone();
 }
 
-bool OxQmlController::SelectedFrames(qint64& start, qint64& count) const
-{
-    start = m_nSelectionStart;
-    count = m_nSelectionEnd - m_nSelectionStart;
-    return m_nSelectionStart != -1 && m_nSelectionEnd != -1 && count > 0;
-}
-
 OxUndoCut* OxQmlController::Cut(QString& text)
 {
     OxUndoCut* command = nullptr;
-    qint64 start = 0;
-    qint64 count = 0;
-    if (SelectedFrames(start, count)) {
-        OxRepackInfoPtrListPtr edits = EditList();
-        command = new OxUndoCut(Tracks(), edits->Select(start, count), edits, start, this, nullptr);
-    }
+    qint64 s = 0;
+    qint64 e = 0;
+    if (OxRepackInfoPtrListPtr edits = SelectedDocument(s, e))
+        command = new OxUndoCut(Tracks(), edits->Select(s, e - s), edits, s, this, nullptr);
     Copy(text);
     return command;
 }
 
 void OxQmlController::Copy(QString& text)
 {
-    qint64 start = 0;
-    qint64 count = 0;
-    if (!SelectedFrames(start, count))
-        return;
-    OxRepackInfoPtrListPtr edits = EditList();
-    if (!edits || edits->GetStdList()->empty())
-        return;
-    text = OxArchive::CopyFragments(edits.get(), start, count);
+    qint64 s = 0;
+    qint64 e = 0;
+    if (OxRepackInfoPtrListPtr edits = SelectedDocument(s, e))
+        text = OxArchive::CopyFragments(edits.get(), s, e - s);
 }
 
 void OxQmlController::ClipboardChanged(QClipboard::Mode mode)
@@ -214,14 +195,19 @@ OxUndoPaste* OxQmlController::Paste(OxArchive::OxPastePass pass, QUndoStack* sta
     if (!pasted || pasted->GetStdList()->empty())
         return nullptr;
 
-    // The selection, else the position, kept inside the document: the edit
-    // list cannot insert past its end.
-    const qint64 total = document->GetTotalFrames();
-    const qint64 from = m_nSelectionStart != -1 ? m_nSelectionStart : qint64(scrollFrame());
-    const qint64 pos = std::clamp<qint64>(from, 0, total);
-    const qint64 end = std::min(m_nSelectionEnd, total);
-    OxRepackInfoPtrListPtr replaced = m_nSelectionStart != -1 && end > pos ? document->Select(pos, end - pos)
-                                                                           : OxRepackInfoPtrListPtr_Factory(pasted.get());
+    // The selection's part inside the document is replaced; else the frames
+    // go in at the selection's start or the position, kept inside the
+    // document: the edit list cannot insert past its end.
+    qint64 pos = 0;
+    qint64 end = 0;
+    OxRepackInfoPtrListPtr replaced;
+    if (SelectionInDocument(pos, end)) {
+        replaced = document->Select(pos, end - pos);
+    } else {
+        const qint64 from = m_nSelectionStart != -1 ? m_nSelectionStart : qint64(scrollFrame());
+        pos = std::clamp<qint64>(from, 0, document->GetTotalFrames());
+        replaced = OxRepackInfoPtrListPtr_Factory(pasted.get());
+    }
     auto* command = new OxUndoPaste(Tracks(), pasted, replaced, document, pos, this, nullptr);
 
     // The document's list may be new, made in the pasted frames' family.
