@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -244,8 +245,10 @@ TEST_F(FramesClipboardTest, CutAndCopyWithoutSelectionKeepAnotherProgramsClipboa
 {
     Install(Original());
     Clipboard()->setText("another program's text");
-    for (void (OxQmlController::*action)() : {&OxQmlController::actionCutFrames, &OxQmlController::actionCopyFrames}) {
-        (controller->*action)();
+    const std::vector<std::function<void()>> actions = {[&] { controller->actionCutFrames(); },
+                                                        [&] { controller->actionCopyFrames(); }};
+    for (const auto& action : actions) {
+        action();
         EXPECT_EQ(Clipboard()->text(), "another program's text");
         EXPECT_FALSE(controller->canPaste());
     }
