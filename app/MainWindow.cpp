@@ -76,7 +76,7 @@ MainWindow::MainWindow(QWidget* parent)
     // No document until a file is opened.
     m_model->SetAudioFragmentList(OxAudioFragmentListPtr());
     form->SetAudioFragmentList(m_model->GetAudioFragmentList());
-    // FILLED BY THE CLIPBOARD: canPasteChanged
+    connect(m_controller, &OxQmlController::canPasteChanged, this, &MainWindow::CanPasteChanged);
     connect(m_controller, &OxQmlController::scrollFrameChanged, this,
             &MainWindow::PlayScrollbarPositionChanged_triggered);
     connect(form, &OxFrameEditForm::RaiseCalcEnabledActions, this, &MainWindow::CalcEnabledActions);

@@ -89,7 +89,7 @@ void MainWindow::SelectionChanged()
 
 void MainWindow::CanPasteChanged(bool)
 {
-    // FILLED BY THE CLIPBOARD: m_bCanPaste = m_controller->canPaste();
+    m_bCanPaste = m_controller->canPaste();
     m_ui->actionPaste->setEnabled(m_bCanPaste && !m_controller->isPlaying());
 }
 

@@ -6,6 +6,7 @@
 #include "WindowTestTools.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -216,4 +217,23 @@ TEST_F(WindowTest, EditingWaitsForThePlayToEnd)
     controller->stop();
     EXPECT_FALSE(controller->isPlaying());
     EXPECT_TRUE(Action("actionCut")->isEnabled());
+}
+
+// Frames on the clipboard enable Paste, except while playing.
+TEST_F(WindowTest, FramesOnTheClipboardEnablePaste)
+{
+    TestPlayer::Install();
+    MakeWindow();
+    InstallTwoFragments();
+    EXPECT_FALSE(Action("actionPaste")->isEnabled());
+    controller->setSelectionStart(10);
+    controller->setSelectionEnd(20);
+    controller->actionCopyFrames();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(controller->canPaste());
+    EXPECT_TRUE(Action("actionPaste")->isEnabled());
+    controller->startPlay();
+    EXPECT_FALSE(Action("actionPaste")->isEnabled());
+    controller->stop();
+    EXPECT_TRUE(Action("actionPaste")->isEnabled());
 }
