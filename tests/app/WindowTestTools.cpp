@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeySequence>
 #include <QTest>
 
@@ -23,6 +24,8 @@ void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
 void WindowTest::SetUp()
 {
     HarnessTest::SetUp();
+    // Frames an earlier test copied would enable Paste.
+    QApplication::clipboard()->clear();
 }
 
 void WindowTest::MakeWindow()

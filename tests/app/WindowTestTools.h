@@ -1,7 +1,8 @@
 // The main window in-process, offscreen, in the controller harness: its own
 // settings, home and folders per test. The harness's window, model and
 // controller point to the main window's own, so InstallDocument installs
-// documents into it, and the harness deletes it at the end of the test.
+// documents into it, and the harness deletes it at the end of the test. Each
+// test starts with an empty clipboard.
 #pragma once
 
 #include "ControllerHarness.h"
