@@ -20,18 +20,27 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSettings>
+#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
+
+#include <memory>
 
 class OxPlaybackControls;
 class OxQmlController;
 class OxQmlModel;
 class QAction;
 class QLabel;
+class OxGuideDialog;
 class QMenu;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QPinchGesture;
+class QSslCertificate;
 
 namespace Ui {
 class MainWindow;
@@ -81,9 +90,23 @@ public:
     // the window ignores.
     static bool PinchZoomStep(float baseZoom, float scale, double factor, PinchStep& step);
 
-    // The version check's entry points (filled by the version check).
+    // The version check: at most once a day, after the agreement, an HTTPS
+    // GET of the version file at "Settings/VersionCheckBaseUrl" (default the
+    // maker's web origin). A newer version adds the "New Version
+    // Available!" menu and shows the new-version dialog once; on the other
+    // starts of that day the menu alone announces it. Only a 200 answer is
+    // read; redirects are not followed, answers stop at 64 KiB and requests
+    // at 30 s, and a failed or refused request records nothing.
     void InitNewVersionCheck();
     void CheckForNewVersion();
+    // Whether the version `version` (four dot-separated decimal numbers) is
+    // newer than the program's own, comparing the numbers in order; false
+    // for any other form.
+    static bool IsNewerVersion(const QString& version);
+    // Test seams: trust one more certificate authority besides the system's
+    // store, and give up on a request sooner.
+    void AddVersionCheckCaCertificate(const QSslCertificate& certificate);
+    void SetVersionCheckTimeout(int msecs);
 
     // Reads the window's options and looks; with restoreGeometry also its
     // geometry and tool-bar layout. Writes all seventeen values.
@@ -131,6 +154,13 @@ public slots:
     void SplitTrack(qlonglong framePos);
     void DeleteTrack(qlonglong framePos);
     void PlayFinished_triggered();
+
+    // The version check's request.
+    void downloadFile();
+    void httpMetaDataChanged();
+    void httpReadyRead();
+    void httpFinished();
+    void on_actionVersion_triggered();
 
     // Commands.
     void on_actionExit_triggered();
@@ -192,6 +222,12 @@ private:
     // Applies a tool bar's Large and Text options: 32 or small pixels,
     // text under the icon or icon only.
     static void ApplyToolBarLooks(class QToolBar* bar, bool large, bool text, int smallSize);
+    // The version check's steps.
+    void startRequest(const QUrl& url);
+    bool CheckResultForNewerVersion(const QString& text);
+    // Announces, by the menu alone, a newer version found on an earlier day.
+    void ShowFoundNewVersion();
+    void ShowNewVersionMenu(const QString& version);
 
     OxQmlModel* m_model = nullptr;
     OxQmlController* m_controller = nullptr;
@@ -213,6 +249,13 @@ private:
     QString m_pendingOpenPath;
     bool m_bPlaySelUsingSpace = false;
     bool m_bShowPopupGuides = true;
+    QUrl m_verCheckUrl;
+    QNetworkAccessManager* m_networkManager = nullptr;
+    QNetworkReply* m_reply = nullptr;
+    // The answer so far; exists only while a request runs.
+    std::unique_ptr<QByteArray> m_downloadData;
+    QSslConfiguration m_verCheckSsl;
+    QTimer m_verCheckTimer;
     Ui::MainWindow* m_ui = nullptr;
 };
 
