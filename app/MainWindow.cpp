@@ -212,5 +212,7 @@ void MainWindow::paintEvent(QPaintEvent* e)
 
 void MainWindow::ShowNextGuideDialog()
 {
-    // Filled by the guide driver.
+    // FILLED BY THE DESKTOP-OPEN PATH: a file the desktop handed over comes
+    // first, and that tick shows no guide.
+    ShowNextGuide();
 }

@@ -145,8 +145,20 @@ public slots:
     void FileMenuAboutToShow();
     void openRecentFile();
 
-    // The guide driver's tick.
+    // The guide driver. Every sixth tick of the 500 ms guide timer, while no
+    // modal dialog is open and no guide shows, the first guide not yet
+    // marked as shown is placed beside the control it explains, if that
+    // control can be seen now (and audio is loaded, for most guides); the
+    // tour waits at a guide that cannot. Closing a guide marks it; its stop
+    // button also switches the guides off.
     void ShowNextGuideDialog();
+    // Shows the guide guideId beside the widget that shows guideAction, or
+    // without an action at the screen point guidePos; false when it cannot
+    // be shown (no such guide, the action or its widget hidden).
+    bool ShowUIGuideDialogId(QString guideId, QAction* guideAction, QPoint guidePos);
+    void guideClosing(QString guideId, bool stop);
+    // Marks the guide as shown for good; with stop, switches guides off.
+    void DisableGuide(QString guideId, bool stop);
 
     // The editing form's requests.
     void SetTrackStart(qlonglong framePos);
@@ -222,6 +234,13 @@ private:
     // Applies a tool bar's Large and Text options: 32 or small pixels,
     // text under the icon or icon only.
     static void ApplyToolBarLooks(class QToolBar* bar, bool large, bool text, int smallSize);
+    // The guide tick's attempt at showing the next guide.
+    void ShowNextGuide();
+    // Where the guide points: an action, or a point on the screen; false
+    // when the guide has no anchor or needs audio and there is none.
+    bool GuideAnchor(const QString& guideId, QAction*& action, QPoint& point) const;
+    // The frame view's caret column, counted in frames from its left edge.
+    qint64 PlayCaretColumn() const;
     // The version check's steps.
     void startRequest(const QUrl& url);
     bool CheckResultForNewerVersion(const QString& text);
@@ -246,6 +265,8 @@ private:
     float m_pinchScale = 1.0f;
     bool m_bPinchVertical = false;
     QTimer m_guideTimer;
+    int m_guideTickCount = 0;
+    OxGuideDialog* m_guideDialog = nullptr;
     QString m_pendingOpenPath;
     bool m_bPlaySelUsingSpace = false;
     bool m_bShowPopupGuides = true;

@@ -11,3 +11,10 @@ void OxPlaybackControls::EmitValues()
     emit PitchChanged(0.0);
     emit TempoChanged(0.0);
 }
+
+QRect OxPlaybackControls::GetPlaybackCtrlRect(int which) const
+{
+    // The rows are not built yet.
+    Q_UNUSED(which);
+    return QRect();
+}

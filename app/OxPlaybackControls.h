@@ -16,6 +16,9 @@ public:
     // Emits VolumeChanged, PitchChanged and TempoChanged, in this order,
     // with the panel's current values.
     void EmitValues();
+    // The row of volume (0), pitch (1) or tempo (2) in the panel's inner
+    // widget; empty for another value.
+    QRect GetPlaybackCtrlRect(int which) const;
 
 signals:
     // The volume factor, 0.0 to 1.0.

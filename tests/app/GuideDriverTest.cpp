@@ -1,0 +1,334 @@
+// The main window's guide driver in-process, offscreen, with its own
+// settings: ticks are driven by calling the timer's slot, guides are closed
+// by clicking their buttons, and which guide was shown is read from the
+// mark its closing leaves in the settings.
+#include "OxFrameEditForm.h"
+#include "OxGuideDialog.h"
+#include "OxQmlController.h"
+#include "WindowTestTools.h"
+#include "ui_MainWindow.h"
+#include "ui_OxFrameEditForm.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+const QString kShown = "Warnings/GuideDialogShown-%1";
+
+// The buttons of the guide window, in its own coordinates.
+QRect StopRect(const QWidget& g) { return QRect(g.width() / 2 - 12, g.height() - 70, 16, 16); }
+QRect NextRect(const QWidget& g) { return QRect(g.width() / 2 + 12, g.height() - 70, 16, 16); }
+QRect CloseRect(const QWidget& g) { return QRect(g.width() - 70, g.height() - 70, 16, 16); }
+
+// The four corners of a window on the screen, one of which is its tip.
+QList<QPoint> Corners(const QWidget& g)
+{
+    const QPoint p = g.pos();
+    return {p, p + QPoint(g.width(), 0), p + QPoint(0, g.height()), p + QPoint(g.width(), g.height())};
+}
+
+class GuideDriverTest : public WindowTest
+{
+protected:
+    // The window, wide enough for every tool-bar button to show (a button
+    // in a tool bar's overflow is hidden, and so is its guide).
+    void MakeWindow()
+    {
+        WindowTest::MakeWindow();
+        mainWindow->resize(1600, 900);
+        QApplication::processEvents();
+    }
+
+    // The guide window showing now, or null.
+    OxGuideDialog* Shown() const
+    {
+        for (OxGuideDialog* guide : mainWindow->findChildren<OxGuideDialog*>())
+            if (guide->isVisible())
+                return guide;
+        return nullptr;
+    }
+
+    // Six ticks of the guide timer, one guide attempt: the guide shown, or
+    // null.
+    OxGuideDialog* Attempt()
+    {
+        for (int i = 0; i < 6; ++i)
+            mainWindow->ShowNextGuideDialog();
+        return Shown();
+    }
+
+    // Clicks one of the guide's buttons; the id of the guide it marked.
+    QString Click(OxGuideDialog* guide, QRect button)
+    {
+        const QStringList before = Marked();
+        QTest::mousePress(guide, Qt::LeftButton, Qt::NoModifier, button.center());
+        QTest::mouseRelease(guide, Qt::LeftButton, Qt::NoModifier, button.center());
+        QStringList after = Marked();
+        for (const QString& id : before)
+            after.removeOne(id);
+        return after.size() == 1 ? after.first() : after.join(',');
+    }
+
+    // The ids marked as shown.
+    static QStringList Marked()
+    {
+        QSettings settings;
+        settings.beginGroup("Warnings");
+        QStringList ids;
+        for (const QString& key : settings.childKeys())
+            if (key.startsWith("GuideDialogShown-") && settings.value(key).toBool())
+                ids << key.mid(int(strlen("GuideDialogShown-")));
+        return ids;
+    }
+
+    static void Mark(const QStringList& ids)
+    {
+        QSettings settings;
+        for (const QString& id : ids)
+            settings.setValue(kShown.arg(id), true);
+    }
+
+    // The tool-bar button that shows the action.
+    QWidget* Button(const char* action) const
+    {
+        for (QWidget* w : Action(action)->associatedWidgets())
+            if (auto* bar = qobject_cast<QToolBar*>(w))
+                return bar->widgetForAction(Action(action));
+        return nullptr;
+    }
+};
+
+TEST_F(GuideDriverTest, WithoutAudioTheTourWaitsAtPlayUntilAFileIsOpen)
+{
+    MakeWindow();
+    for (int i = 0; i < 5; ++i)
+        mainWindow->ShowNextGuideDialog();
+    EXPECT_EQ(Shown(), nullptr) << "a guide before the sixth tick";
+    mainWindow->ShowNextGuideDialog();
+    OxGuideDialog* welcome = Shown();
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(Click(welcome, CloseRect(*welcome)), "welcome");
+
+    OxGuideDialog* options = Attempt();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(Click(options, NextRect(*options)), "options");
+    OxGuideDialog* open = Attempt();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(Click(open, NextRect(*open)), "open");
+
+    // "play_pause" needs audio: nothing, however long.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Attempt(), nullptr);
+    InstallTwoFragments();
+    OxGuideDialog* play = Attempt();
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(Click(play, NextRect(*play)), "play_pause");
+    EXPECT_TRUE(QSettings().value("Settings/showPopupGuides", true).toBool());
+}
+
+TEST_F(GuideDriverTest, TipSitsFivePixelsInsideTheButtonOnTheScreen)
+{
+    // Moved away from the screen's corner, where window and screen
+    // coordinates would agree by chance.
+    MakeWindow();
+    mainWindow->move(140, 90);
+    QApplication::processEvents();
+    struct Case
+    {
+        QStringList marked;
+        const char* action;
+    };
+    const Case cases[] = {
+        {{}, "actionView_Manual_PDF"},
+        {{"welcome"}, "actionOptions"},
+        {{"welcome", "options"}, "actionOpen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        Mark(c.marked);
+        OxGuideDialog* guide = Attempt();
+        ASSERT_NE(guide, nullptr);
+        QWidget* button = Button(c.action);
+        ASSERT_NE(button, nullptr);
+        const QRect r(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const QList<QPoint> insets = {QPoint(r.left() + 5, r.top() + 5), QPoint(r.right() - 5, r.top() + 5),
+                                      QPoint(r.left() + 5, r.bottom() - 5), QPoint(r.right() - 5, r.bottom() - 5)};
+        int met = 0;
+        for (const QPoint& corner : Corners(*guide))
+            met += insets.contains(corner);
+        EXPECT_EQ(met, 1) << "guide at " << guide->x() << "," << guide->y() << " button at " << r.x() << ","
+                          << r.y();
+        guide->hide();
+    }
+}
+
+TEST_F(GuideDriverTest, PointGuidesPointIntoTheirViews)
+{
+    MakeWindow();
+    mainWindow->move(60, 40);
+    InstallTwoFragments();
+    QApplication::processEvents();
+    const Ui::FrameEditForm* form = mainWindow->findChild<OxFrameEditForm*>()->ui;
+    struct Case
+    {
+        const char* id;
+        QWidget* widget;
+        QPoint (*local)(const QWidget&);
+    };
+    const Case cases[] = {
+        {"audio_display", form->widgetMP3Frames, [](const QWidget& w) { return QPoint(3 * w.width() / 4, w.height() / 2); }},
+        {"audio_time_ruler", form->widgetMP3CaretRuler,
+         [](const QWidget& w) { return QPoint(3 * w.width() / 4, w.height() / 2); }},
+        {"audio_map_ruler", form->widgetFrameMap, [](const QWidget& w) { return QPoint(w.width() / 4, w.height() / 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        // Every guide before this one was shown already.
+        OxGuideDialog::AddMessages("Preferences");
+        while (OxGuideDialog::NextDisplayMessage() != c.id)
+            Mark({OxGuideDialog::NextDisplayMessage()});
+        OxGuideDialog* guide = Attempt();
+        ASSERT_NE(guide, nullptr);
+        const QPoint point = c.widget->mapToGlobal(c.local(*c.widget));
+        // A point is a target of no size: the tip goes onto it, give or take
+        // the one pixel an empty rectangle's right and bottom edges lie
+        // before it.
+        bool met = false;
+        for (const QPoint& corner : Corners(*guide))
+            met = met || (corner - point).manhattanLength() <= 2;
+        EXPECT_TRUE(met) << "point " << point.x() << "," << point.y() << " guide at " << guide->x() << ","
+                         << guide->y();
+        EXPECT_EQ(Click(guide, NextRect(*guide)), c.id);
+    }
+}
+
+TEST_F(GuideDriverTest, NoGuideWhileAMessageBoxIsOpen)
+{
+    MakeWindow();
+    QMessageBox box(QMessageBox::Information, "Framelace", "Busy", QMessageBox::Ok, mainWindow);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), &box);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Attempt(), nullptr);
+    box.close();
+    QApplication::processEvents();
+    EXPECT_NE(Attempt(), nullptr);
+}
+
+TEST_F(GuideDriverTest, HiddenToolBarHoldsTheTour)
+{
+    MakeWindow();
+    InstallTwoFragments();
+    Mark({"welcome", "options"});
+    QWidget* openButton = Button("actionOpen");
+    ASSERT_NE(openButton, nullptr);
+    auto* bar = qobject_cast<QToolBar*>(openButton->parentWidget());
+    ASSERT_NE(bar, nullptr);
+    bar->hide();
+    // "open" cannot be shown, and the guides after it, all of which could,
+    // wait behind it.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Attempt(), nullptr);
+    bar->show();
+    QApplication::processEvents();
+    OxGuideDialog* open = Attempt();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(Click(open, NextRect(*open)), "open");
+}
+
+TEST_F(GuideDriverTest, NextLeadsToTheFollowingGuideWithinThreeSeconds)
+{
+    MakeWindow();
+    OxGuideDialog* welcome = Attempt();
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(Click(welcome, CloseRect(*welcome)), "welcome");
+    EXPECT_FALSE(welcome->isVisible());
+    // Now the window's own timer runs the tour.
+    QElapsedTimer clock;
+    clock.start();
+    while (!Shown() && clock.elapsed() < 4000)
+        QTest::qWait(50);
+    OxGuideDialog* options = Shown();
+    ASSERT_NE(options, nullptr);
+    EXPECT_LE(clock.elapsed(), 3300);
+    EXPECT_EQ(Click(options, NextRect(*options)), "options");
+}
+
+TEST_F(GuideDriverTest, StopSwitchesTheGuidesOffAtOnce)
+{
+    MakeWindow();
+    Mark({"welcome"});
+    OxGuideDialog* options = Attempt();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(Click(options, StopRect(*options)), "options");
+    // On disk already, not only when the window closes.
+    QFile file(SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("showPopupGuides=false"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Attempt(), nullptr);
+
+    // The next start shows none either.
+    DestroyDocument();
+    MakeWindow();
+    EXPECT_EQ(Attempt(), nullptr);
+}
+
+TEST_F(GuideDriverTest, ResettingTheWarningsRestartsAtWelcome)
+{
+    MakeWindow();
+    InstallTwoFragments();
+    Mark({"welcome", "options", "open", "play_pause"});
+    OxGuideDialog* guide = Attempt();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(Click(guide, NextRect(*guide)), "play_sel");
+
+    QSettings().remove("Warnings");
+    guide = Attempt();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(Click(guide, CloseRect(*guide)), "welcome");
+}
+
+TEST_F(GuideDriverTest, ShowingOneGuide)
+{
+    MakeWindow();
+    struct Case
+    {
+        const char* what;
+        QString id;
+        const char* action; // null: none
+        bool hideAction;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"empty id", "", "actionOpen", false, false},
+        {"unknown id", "no_such_guide", "actionOpen", false, false},
+        {"action shown by no widget", "open", "actionPlay_Pause", false, false},
+        {"hidden action", "open", "actionOpen", true, false},
+        {"tool-bar action", "open", "actionOpen", false, true},
+        {"no action: a point", "audio_display", nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QAction* action = c.action ? Action(c.action) : nullptr;
+        if (action)
+            action->setVisible(!c.hideAction);
+        EXPECT_EQ(mainWindow->ShowUIGuideDialogId(c.id, action, QPoint(300, 300)), c.shown);
+        EXPECT_EQ(Shown() != nullptr, c.shown);
+        if (action)
+            action->setVisible(true);
+        // The previous guide window goes when the next is made.
+        EXPECT_LE(mainWindow->findChildren<OxGuideDialog*>().size(), 1);
+    }
+}
+
+} // namespace
+
