@@ -189,6 +189,7 @@ TEST_F(VersionCheckTest, AnswersOfTheServer)
     const QStringList none;
     const QStringList menu6 = {"New Version Available!", "Version: 3.2.6.0"};
     const QStringList menu10 = {"New Version Available!", "Version: 3.10.0.0"};
+    const QStringList menu9 = {"New Version Available!", "Version: 3.9.0.0"};
     const QStringList menu138 = {"New Version Available!", "Version: 3.2.5.138"};
     const std::map<QString, QString> fresh;
     const Row rows[] = {
@@ -204,6 +205,10 @@ TEST_F(VersionCheckTest, AnswersOfTheServer)
         {"404", "https://127.0.0.1:%1/status/404", fresh, true, 1, kToday, "", none, 0},
         {"500", "https://127.0.0.1:%1/status/500", fresh, true, 1, kToday, "", none, 0},
         {"401", "https://127.0.0.1:%1/status/401", fresh, true, 1, kToday, "", none, 0},
+        {"64 KiB", "https://127.0.0.1:%1/padded/65536", fresh, true, 1, kToday, "3.9.0.0", menu9, 1},
+        {"64 KiB, no length", "https://127.0.0.1:%1/padded_close/65536", fresh, true, 1, kToday, "3.9.0.0", menu9, 1},
+        {"a byte more", "https://127.0.0.1:%1/padded/65537", fresh, true, 1, "", "", none, 0},
+        {"a byte more, no length", "https://127.0.0.1:%1/padded_close/65537", fresh, true, 1, "", "", none, 0},
         {"20 MiB body", "https://127.0.0.1:%1/huge", fresh, true, 1, "", "", none, 0, 0, 0, 1},
         {"endless body", "https://127.0.0.1:%1/endless", fresh, true, 1, "", "", none, 0, 0, 0, 1},
         {"no answer", "https://127.0.0.1:%1/silent", fresh, true, 1, "", "", none, 0, 1500, 1.3, 10},

@@ -15,6 +15,9 @@ path segment names the answer:
     /redirect/...       302 to the second port, with a newer version as body
     /status/N/...       status N with a newer version as body (401 asks for
                         Basic credentials)
+    /padded/N/...       200, a newer version file padded with newlines to N
+                        bytes, with its length
+    /padded_close/N/... the same without a length, ended by closing
     /huge/...           200 announcing and sending 20 MiB
     /endless/...        200 with no length, sending until the client leaves
     /silent/...         reads the request and never answers
@@ -96,6 +99,14 @@ class Handler(BaseHTTPRequestHandler):
             status = int(parts[1])
             headers = [("WWW-Authenticate", 'Basic realm="versions"')] if status == 401 else []
             self.answer(status, version_file(NEWER), headers)
+        elif case in ("padded", "padded_close"):
+            body = version_file(NEWER)
+            body += b"\n" * (int(parts[1]) - len(body))
+            self.send_response(200)
+            if case == "padded":
+                self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
         elif case in ("huge", "endless"):
             self.send_response(200)
             if case == "huge":
