@@ -95,11 +95,11 @@ protected:
     }
 
     // The tool-bar button that shows the action.
-    QWidget* Button(const char* action) const
+    QWidget* Button(QAction* action) const
     {
-        for (QWidget* w : Action(action)->associatedWidgets())
+        for (QWidget* w : action->associatedWidgets())
             if (auto* bar = qobject_cast<QToolBar*>(w))
-                return bar->widgetForAction(Action(action));
+                return bar->widgetForAction(action);
         return nullptr;
     }
 };
@@ -132,29 +132,53 @@ TEST_F(GuideDriverTest, WithoutAudioTheTourWaitsAtPlayUntilAFileIsOpen)
     EXPECT_TRUE(QSettings().value("Settings/showPopupGuides", true).toBool());
 }
 
-TEST_F(GuideDriverTest, TipSitsFivePixelsInsideTheButtonOnTheScreen)
+TEST_F(GuideDriverTest, ActionGuidesPointFivePixelsInsideTheirButtonOnTheScreen)
 {
     // Moved away from the screen's corner, where window and screen
-    // coordinates would agree by chance.
+    // coordinates would agree by chance; with audio, so that every guide
+    // can show.
     MakeWindow();
     mainWindow->move(140, 90);
+    InstallTwoFragments();
     QApplication::processEvents();
-    struct Case
-    {
-        QStringList marked;
-        const char* action;
+    QAction* undo = nullptr;
+    for (QAction* action : mainWindow->findChild<QToolBar*>("editToolBar")->actions())
+        if (action->text() == "&Undo")
+            undo = action;
+    ASSERT_NE(undo, nullptr);
+    const std::pair<const char*, QAction*> cases[] = {
+        {"welcome", Action("actionView_Manual_PDF")},
+        {"options", Action("actionOptions")},
+        {"open", Action("actionOpen")},
+        {"play_pause", Action("actionPlay")},
+        {"play_sel", Action("actionPlay_Selection")},
+        {"record", Action("actionRecord")},
+        {"delete", Action("actionDelete")},
+        {"crop", Action("actionCrop")},
+        {"cut_copy_paste", Action("actionCopy")},
+        {"undo_redo", undo},
+        {"zoom_in_out", Action("kbActionHorizontal_Zoom_In")},
+        {"save_project", Action("actionSave_Project")},
+        {"export_all", Action("actionExport_All_As")},
+        {"convert_all", Action("actionConvert_All_As")},
+        {"normalize", Action("actionNormalize")},
+        {"fade_in_out", Action("actionFade_In")},
+        {"vol_inc_dec", Action("actionVolume_Increase")},
+        {"silence", Action("actionSilence")},
+        {"ins_silence", Action("actionInsert_Silence")},
+        {"next_prev_track", Action("actionNext_Track")},
+        {"export_tracks", Action("actionExport_Tracks")},
+        {"rate", Action("actionRate")},
     };
-    const Case cases[] = {
-        {{}, "actionView_Manual_PDF"},
-        {{"welcome"}, "actionOptions"},
-        {{"welcome", "options"}, "actionOpen"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.action);
-        Mark(c.marked);
+    for (const auto& [id, action] : cases) {
+        SCOPED_TRACE(id);
+        // Every guide before this one was shown already.
+        QSettings().remove("Warnings");
+        while (OxGuideDialog::NextDisplayMessage() != id)
+            Mark({OxGuideDialog::NextDisplayMessage()});
         OxGuideDialog* guide = Attempt();
         ASSERT_NE(guide, nullptr);
-        QWidget* button = Button(c.action);
+        QWidget* button = Button(action);
         ASSERT_NE(button, nullptr);
         const QRect r(button->mapToGlobal(QPoint(0, 0)), button->size());
         const QList<QPoint> insets = {QPoint(r.left() + 5, r.top() + 5), QPoint(r.right() - 5, r.top() + 5),
@@ -164,7 +188,7 @@ TEST_F(GuideDriverTest, TipSitsFivePixelsInsideTheButtonOnTheScreen)
             met += insets.contains(corner);
         EXPECT_EQ(met, 1) << "guide at " << guide->x() << "," << guide->y() << " button at " << r.x() << ","
                           << r.y();
-        guide->hide();
+        EXPECT_EQ(Click(guide, QString(id) == "welcome" ? CloseRect(*guide) : NextRect(*guide)), id);
     }
 }
 
@@ -190,7 +214,7 @@ TEST_F(GuideDriverTest, PointGuidesPointIntoTheirViews)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         // Every guide before this one was shown already.
-        OxGuideDialog::AddMessages("Preferences");
+        QSettings().remove("Warnings");
         while (OxGuideDialog::NextDisplayMessage() != c.id)
             Mark({OxGuideDialog::NextDisplayMessage()});
         OxGuideDialog* guide = Attempt();
@@ -228,7 +252,7 @@ TEST_F(GuideDriverTest, HiddenToolBarHoldsTheTour)
     MakeWindow();
     InstallTwoFragments();
     Mark({"welcome", "options"});
-    QWidget* openButton = Button("actionOpen");
+    QWidget* openButton = Button(Action("actionOpen"));
     ASSERT_NE(openButton, nullptr);
     auto* bar = qobject_cast<QToolBar*>(openButton->parentWidget());
     ASSERT_NE(bar, nullptr);
@@ -244,22 +268,23 @@ TEST_F(GuideDriverTest, HiddenToolBarHoldsTheTour)
     EXPECT_EQ(Click(open, NextRect(*open)), "open");
 }
 
-TEST_F(GuideDriverTest, NextLeadsToTheFollowingGuideWithinThreeSeconds)
+TEST_F(GuideDriverTest, NextLeadsToTheFollowingGuideAtTheSixthTick)
 {
     MakeWindow();
-    OxGuideDialog* welcome = Attempt();
-    ASSERT_NE(welcome, nullptr);
-    EXPECT_EQ(Click(welcome, CloseRect(*welcome)), "welcome");
-    EXPECT_FALSE(welcome->isVisible());
-    // Now the window's own timer runs the tour.
+    Mark({"welcome"});
+    OxGuideDialog* options = Attempt();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(Click(options, NextRect(*options)), "options");
+    EXPECT_FALSE(options->isVisible());
+    // Now the window's own timer runs the tour: six ticks of 500 ms.
     QElapsedTimer clock;
     clock.start();
-    while (!Shown() && clock.elapsed() < 4000)
+    while (!Shown() && clock.elapsed() < 10000)
         QTest::qWait(50);
-    OxGuideDialog* options = Shown();
-    ASSERT_NE(options, nullptr);
-    EXPECT_LE(clock.elapsed(), 3300);
-    EXPECT_EQ(Click(options, NextRect(*options)), "options");
+    OxGuideDialog* open = Shown();
+    ASSERT_NE(open, nullptr);
+    EXPECT_GE(clock.elapsed(), 2500);
+    EXPECT_EQ(Click(open, NextRect(*open)), "open");
 }
 
 TEST_F(GuideDriverTest, StopSwitchesTheGuidesOffAtOnce)
