@@ -15,12 +15,12 @@
 // wiring, events and the pinch gesture (MainWindow.cpp), the undo actions,
 // keyboard actions and their slots (MainWindowActions.cpp), the enabled
 // states, title and view refresh (MainWindowState.cpp), the window's
-// settings (MainWindowSettings.cpp) and files into the window
-// (MainWindowFiles.cpp). UI thread only.
+// settings (MainWindowSettings.cpp), files into the window
+// (MainWindowFiles.cpp), the version check (MainWindowVersion.cpp) and the
+// guide driver (MainWindowGuides.cpp). UI thread only.
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QSettings>
 #include <QSslConfiguration>
 #include <QString>
@@ -30,12 +30,12 @@
 
 #include <memory>
 
+class OxGuideDialog;
 class OxPlaybackControls;
 class OxQmlController;
 class OxQmlModel;
 class QAction;
 class QLabel;
-class OxGuideDialog;
 class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
