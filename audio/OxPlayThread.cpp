@@ -1,13 +1,13 @@
 #include "OxPlayThread.h"
 
-#include "OxPlayer.h"
+#include "OxAudioPlay.h"
 
 #include <QMutexLocker>
 
 namespace {
 
 QMutex s_factoryMutex;
-OxPlayThread::PlayerFactory s_factory;
+OxPlayThread::PlayerFactory s_factory = OxPlayThread::DefaultPlayerFactory();
 
 std::unique_ptr<OxPlayer> MakePlayer(OxRepackInfoPtrListPtr list)
 {
@@ -36,6 +36,11 @@ OxPlayThread::~OxPlayThread()
 {
     StopPlay();
     wait();
+}
+
+OxPlayThread::PlayerFactory OxPlayThread::DefaultPlayerFactory()
+{
+    return [](OxRepackInfoPtrListPtr list) { return std::unique_ptr<OxPlayer>(new OxAudioPlay(list)); };
 }
 
 void OxPlayThread::SetPlayerFactory(PlayerFactory factory)
@@ -123,6 +128,7 @@ void OxPlayThread::run()
         if (player->StartPlayList() && !m_bPlayFinished)
             exec();
     }
+    m_errorText = player->errorText();
     QMutexLocker lock(&m_playerMutex);
     m_pPlayer = nullptr;
 }

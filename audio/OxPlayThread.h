@@ -13,14 +13,15 @@
 // if the player does not report back. finished() therefore follows every
 // StopPlay promptly.
 //
-// The factory seam: the program installs the real player's factory once at
-// start; the default makes no player, so run() returns at once and the
-// thread finishes without a sound. Tests install their own player.
+// The factory seam: the default factory makes the real player (OxAudioPlay,
+// on the default output device); tests install their own player, or none, so
+// that run() returns at once and the thread finishes without a sound.
 #pragma once
 
 #include "OxEngineTypes.h"
 
 #include <QMutex>
+#include <QString>
 #include <QThread>
 
 #include <functional>
@@ -44,6 +45,13 @@ public:
     // Replaces the factory of the threads started from now on; an empty
     // function makes no player.
     static void SetPlayerFactory(PlayerFactory factory);
+    // The factory the program starts with: the real player.
+    static PlayerFactory DefaultPlayerFactory();
+
+    // After finished(): why the play did not play or ended early (the
+    // output could not be opened or started, the audio not decoded); empty
+    // when it played, or when there was no player.
+    QString errorText() const { return m_errorText; }
 
 public slots:
     void ScrubPlayAudio(qlonglong startFrame, qlonglong numFrames);
@@ -84,4 +92,6 @@ private:
     bool m_bStopRequested = false;
     // Set in the play thread when the player finished, also before the loop ran.
     bool m_bPlayFinished = false;
+    // Written by run() as it ends.
+    QString m_errorText;
 };

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QtGlobal>
 
 class OxPlayer : public QObject
@@ -37,6 +38,8 @@ public:
     virtual bool InitPlayList(qint64 startFrame, qint64 numFrames) = 0;
     // Starts the output. False: nothing plays.
     virtual bool StartPlayList() = 0;
+    // Why the play did not play, or ended early; empty when it played.
+    virtual QString errorText() const { return QString(); }
 
 public slots:
     // Continues from startFrame for numFrames frames, -1 to the end of the list.

@@ -24,8 +24,9 @@ int OxAudioFrameReader::oxfeof()
 qint64 OxAudioFrameReader::fread(void* buffer, qint64 size, qint64 count)
 {
     if (oxfeof())
-        return 0;
-    return m_pStream->readData(static_cast<char*>(buffer), size * count);
+        return m_pStream && m_pStream->HasFailed() ? -1 : 0;
+    const qint64 read = m_pStream->readData(static_cast<char*>(buffer), size * count);
+    return read == 0 && m_pStream->HasFailed() ? -1 : read;
 }
 
 void OxAudioFrameReader::SetNewStream(OxAudioListFileIO* stream)

@@ -27,6 +27,9 @@ public:
     virtual int oxfeof() = 0;
     // Frames delivered since the last call.
     virtual qint64 GetLastDecodedFrames() = 0;
+    // True when the stream ended early because a source could not be read
+    // or a frame could not be produced.
+    virtual bool HasFailed() const { return false; }
 
     // Delivers the frames completed during the call, 0 at the end, -1 when
     // maxSize is too small for what has to be delivered.

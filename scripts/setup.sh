@@ -7,12 +7,13 @@ PACKAGES=(
   build-essential cmake pkg-config git
   qtbase5-dev qtmultimedia5-dev libqt5svg5-dev
   libboost-serialization-dev libboost-iostreams-dev libboost-filesystem-dev
-  libmpg123-dev libavformat-dev libavcodec-dev libavutil-dev
+  libmpg123-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libtag1-dev libsoundtouch-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   ffmpeg lame sox mpg123 espeak-ng
   xvfb xauth librsvg2-bin fonts-dejavu-core
+  pulseaudio pulseaudio-utils libqt5multimedia5-plugins
 )
 
 missing=()

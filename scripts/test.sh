@@ -7,14 +7,21 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"
 
-# A private runtime folder and X server for the tests that need a real
-# display (window shapes, screenshots, opening web pages); stopped on exit.
+# A private runtime folder, X server and sound server for the tests that
+# need a real display (window shapes, screenshots, opening web pages) or a
+# sound device (playback); stopped on exit.
 RUNTIME_DIR=$(mktemp -d)
 chmod 700 "$RUNTIME_DIR"
 export XDG_RUNTIME_DIR="$RUNTIME_DIR"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$RUNTIME_DIR/display" 2>"$RUNTIME_DIR/xvfb.log" &
 XVFB_PID=$!
-trap 'kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; rm -rf "$RUNTIME_DIR"' EXIT
+stop_servers() {
+  pulseaudio --kill 2>/dev/null || true
+  kill "$XVFB_PID" 2>/dev/null
+  wait "$XVFB_PID" 2>/dev/null
+  rm -rf "$RUNTIME_DIR"
+}
+trap stop_servers EXIT
 for _ in $(seq 100); do
   [ -s "$RUNTIME_DIR/display" ] && break
   sleep 0.1
@@ -23,15 +30,28 @@ done
 export DISPLAY=":$(cat "$RUNTIME_DIR/display")"
 
 export QT_QPA_PLATFORM=offscreen
+
+# The sound server's default devices are a null sink and its monitor (there
+# need not be a sound card).
+pulseaudio -D --exit-idle-time=-1 -n --load="module-null-sink sink_name=nullsink" \
+  --load=module-native-protocol-unix 2>&1 | grep -v "not intended to be run as root" || true
+for _ in $(seq 50); do
+  pactl info >/dev/null 2>&1 && break
+  sleep 0.2
+done
+
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
 
-# The lifetime tests of the controller and the play thread once more, built
-# with AddressSanitizer, so that any use of a dead object fails them. Leak
-# reports are off: Qt's offscreen platform never frees its screen.
+# The lifetime tests of the controller and the play thread, and the undo
+# commands' tests (child commands hold references into their parents), once
+# more, built with AddressSanitizer, so that any use of a dead object fails
+# them. Leak reports are off: Qt's offscreen platform never frees its screen.
 export ASAN_OPTIONS=detect_leaks=0
-ASAN_TESTS=(ControllerLifetimeTest OxPlayThreadTest)
+ASAN_TESTS=(ControllerLifetimeTest OxPlayThreadTest EditListUndoTest GainSelectionUndoTest TrackUndoTest)
 cmake -S . -B "$BUILD_DIR-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRAMELACE_ASAN=ON -DFRAMELACE_BENCH=OFF >/dev/null
 cmake --build "$BUILD_DIR-asan" -j"$(nproc)" --target "${ASAN_TESTS[@]}"
+# The media generated for the first build serve this one.
+ln -sfn "$(cd "$BUILD_DIR" && pwd)/fixtures" "$BUILD_DIR-asan/fixtures"
 for test in "${ASAN_TESTS[@]}"; do
   "$BUILD_DIR-asan/bin/$test" --gtest_brief=1
 done

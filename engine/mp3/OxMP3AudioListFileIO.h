@@ -35,9 +35,7 @@ public:
 
     // Prepares the next chunk; false when nothing is left.
     bool NextCalcFrameListIterator(bool trial);
-    // True when the stream ended early because a source could not be read
-    // or a frame could not be repacked.
-    bool HasFailed() const { return m_bFailed; }
+    bool HasFailed() const override { return m_bFailed; }
 
 protected:
     qint64 writeData(const char*, qint64) override { return 0; }

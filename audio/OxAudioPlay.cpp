@@ -1,0 +1,226 @@
+#include "OxAudioPlay.h"
+
+#include "OxAudioGenerator.h"
+#include "OxAudioOutput.h"
+#include "OxFrameSizeInfo.h"
+#include "OxMessageBox.h"
+#include "OxRepackInfoPtrList.h"
+
+#include <QAudioDeviceInfo>
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QtDebug>
+
+OxAudioPlay::OxAudioPlay(OxRepackInfoPtrListPtr list)
+    : m_pList(std::move(list))
+{
+    m_pFormat = m_pList->GetFirstFramesSizeInfo();
+    if (m_pFormat) {
+        m_samplesPerFrame = m_pFormat->GetSamplesPerFrame();
+        m_notifyInterval = m_samplesPerFrame * 1000.0 / m_pFormat->GetSampleRate();
+    }
+    connect(&m_positionTimer, &QTimer::timeout, this, &OxAudioPlay::PollPlayback);
+}
+
+OxAudioPlay::~OxAudioPlay()
+{
+    audio_close();
+}
+
+bool OxAudioPlay::InitPlayList(qint64 startFrame, qint64 numFrames)
+{
+    m_startFrame = startFrame;
+    m_numFrames = numFrames;
+    return audio_open(m_pFormat);
+}
+
+bool OxAudioPlay::audio_open(OxFrameSizeInfoPtr format)
+{
+    if (!format) {
+        m_errorText = tr("There is no audio to play.");
+        return false;
+    }
+    m_format.setSampleRate(format->GetSampleRate());
+    m_format.setChannelCount(format->GetChannels());
+    m_format.setSampleSize(16);
+    m_format.setCodec(QStringLiteral("audio/pcm"));
+    m_format.setByteOrder(QAudioFormat::LittleEndian);
+    m_format.setSampleType(QAudioFormat::SignedInt);
+    return createAudioOutput();
+}
+
+bool OxAudioPlay::IsFormatSupported(const QAudioFormat& format) const
+{
+    return QAudioDeviceInfo::defaultOutputDevice().isFormatSupported(format);
+}
+
+QAudioFormat OxAudioPlay::NearestFormat(const QAudioFormat& format) const
+{
+    return QAudioDeviceInfo::defaultOutputDevice().nearestFormat(format);
+}
+
+bool OxAudioPlay::createAudioOutput()
+{
+    audio_close();
+    m_rateFactor = 1.0;
+    int outChannels = 0;
+    if (!IsFormatSupported(m_format)) {
+        const QAudioFormat nearest = NearestFormat(m_format);
+        if (nearest.channelCount() > m_format.channelCount()) {
+            m_format.setChannelCount(nearest.channelCount());
+            outChannels = nearest.channelCount();
+        } else if (nearest.channelCount() < m_format.channelCount()) {
+            m_errorText = QStringLiteral("Unable to open playback device with required format.\nChannels: requested=%1/available=%2")
+                              .arg(m_format.channelCount())
+                              .arg(nearest.channelCount());
+            qWarning().noquote() << m_errorText;
+            return false;
+        }
+        if (!IsFormatSupported(m_format)) {
+            m_rateFactor = double(nearest.sampleRate()) / m_pFormat->GetSampleRate();
+            m_format.setSampleRate(nearest.sampleRate());
+        }
+        if (!IsFormatSupported(m_format)) {
+            m_errorText = tr("Unable to open the audio output device.");
+            return false;
+        }
+    }
+    m_pOutput = new OxAudioOutput(QAudioDeviceInfo::defaultOutputDevice(), m_format);
+    m_pOutput->setBufferSize(m_format.bytesForDuration(200000));
+    connect(m_pOutput, &QAudioOutput::notify, this, &OxAudioPlay::notified);
+    connect(m_pOutput, &QAudioOutput::stateChanged, this, &OxAudioPlay::stateChanged);
+    m_pOutput->setNotifyInterval(int(m_notifyInterval));
+    m_pGenerator = new OxAudioGenerator(m_pOutput, m_pList, m_rateFactor, outChannels, nullptr, true);
+    connect(m_pGenerator, &QIODevice::aboutToClose, this, &OxAudioPlay::finishedPlaying);
+    return true;
+}
+
+bool OxAudioPlay::StartPlayList()
+{
+    m_pGenerator->start(m_startFrame, m_numFrames);
+    m_pOutput->start(m_pGenerator);
+    if (m_pOutput->error() != QAudio::NoError) {
+        m_errorText = tr("Unable to open the audio output device.");
+        // Widgets live on the UI thread only.
+        const QString text = m_errorText;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [text] { OxMessageBox::critical(nullptr, g_applicationName, text, QMessageBox::Ok, QMessageBox::NoButton); },
+            Qt::QueuedConnection);
+        return false;
+    }
+    m_positionTimer.start(int(m_notifyInterval));
+    return true;
+}
+
+bool OxAudioPlay::audio_close()
+{
+    m_positionTimer.stop();
+    if (m_pGenerator) {
+        m_pGenerator->stop();
+        m_pGenerator->disconnect(this);
+        delete m_pGenerator;
+        m_pGenerator = nullptr;
+    }
+    if (m_pOutput) {
+        // Disconnected first: the stop is ours, not the device's end.
+        m_pOutput->disconnect(this);
+        m_pOutput->stop();
+        delete m_pOutput;
+        m_pOutput = nullptr;
+    }
+    return false;
+}
+
+double OxAudioPlay::GetPlayPosition()
+{
+    if (!m_pOutput || !m_pGenerator)
+        return -1.0;
+    return m_pGenerator->GetTotalFramesPlayed(0, m_volLeft, m_volRight);
+}
+
+void OxAudioPlay::CheckPlayPosition()
+{
+    if (!m_pOutput)
+        return;
+    const double position = GetPlayPosition();
+    if (position != -1.0 && position != m_lastPosition) {
+        m_lastPosition = position;
+        emit PlayPositionChanged(position, m_volLeft, m_volRight);
+    }
+}
+
+void OxAudioPlay::ScrubPlayAudio(qlonglong startFrame, qlonglong numFrames)
+{
+    m_startFrame = startFrame;
+    m_numFrames = numFrames;
+    if (m_pGenerator)
+        m_pGenerator->start(startFrame, numFrames);
+}
+
+void OxAudioPlay::StopAudioOutput()
+{
+    audio_close();
+}
+
+void OxAudioPlay::VolumeChanged(double value)
+{
+    if (m_pGenerator)
+        m_pGenerator->VolumeChanged(value);
+}
+
+void OxAudioPlay::PitchChanged(double value)
+{
+    if (m_pGenerator)
+        m_pGenerator->PitchChanged(value);
+}
+
+void OxAudioPlay::TempoChanged(double value)
+{
+    if (m_pGenerator)
+        m_pGenerator->TempoChanged(1.0 + value * 0.01);
+}
+
+void OxAudioPlay::notified()
+{
+    CheckPlayPosition();
+}
+
+void OxAudioPlay::stateChanged(QAudio::State state)
+{
+    if (state != QAudio::StoppedState && state != QAudio::IdleState)
+        return;
+    CheckPlayPosition();
+    if (!m_pGenerator || m_pGenerator->DataEnded())
+        Finish();
+}
+
+void OxAudioPlay::PollPlayback()
+{
+    CheckPlayPosition();
+    if (!m_pGenerator || !m_pGenerator->DataEnded())
+        return;
+    // Data that failed ends at once. Data shorter than what a device buffers
+    // before it starts never makes it idle: such playback ends once the data
+    // has long had time to play.
+    const qint64 graceUs = 2000000;
+    if (!m_pGenerator->errorText().isEmpty() || m_pOutput->elapsedUSecs() > m_pOutput->processedUSecs() + graceUs)
+        Finish();
+}
+
+void OxAudioPlay::Finish()
+{
+    if (m_bFinished)
+        return;
+    m_bFinished = true;
+    m_positionTimer.stop();
+    // A range that could not be decoded ends playback with its reason.
+    if (m_pGenerator && m_errorText.isEmpty())
+        m_errorText = m_pGenerator->errorText();
+    emit PlayFinished();
+}
+
+void OxAudioPlay::finishedPlaying()
+{
+    Finish();
+}

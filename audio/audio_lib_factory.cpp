@@ -1,0 +1,25 @@
+// The codec factory: the one place that knows every concrete codec.
+#include "audio_lib.h"
+
+#include "audio_macfilelib.h"
+#include "audio_maclib.h"
+#include "audio_macrlib.h"
+#include "audio_wavlib.h"
+
+QList<audio_lib::Ptr> audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader> reader, bool encoder,
+                                                 const QString& type)
+{
+    QList<Ptr> list;
+    if (encoder) {
+        // The MP3 encoders (LAME as a library, else as a program) go first,
+        // at most one of them, once they exist.
+        AppendValidLib(list, Ptr(new audio_macrlib(reader)));
+        if (type == QLatin1String("wav"))
+            AppendValidLib(list, Ptr(new audio_wavlib(reader)));
+    } else if (type == QLatin1String("mp3")) {
+        AppendValidLib(list, Ptr(new audio_maclib(reader)));
+    } else {
+        AppendValidLib(list, Ptr(new audio_macfilelib(reader)));
+    }
+    return list;
+}

@@ -1,0 +1,192 @@
+#include "AudioTestTools.h"
+
+#include "ArchiveTestTools.h"
+
+#include "AudioInfo.h"
+#include "OxAudioFile.h"
+#include "OxDecodeThread.h"
+#include "OxFileTypeFactory.h"
+#include "OxFrameSizeInfo.h"
+#include "OxRepackInfoPtrList.h"
+#include "audio_lib.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+QString audioFixture(const QString& relative)
+{
+    return QString(FRAMELACE_FIXTURES) + "/" + relative;
+}
+
+std::string testName(const char* fixture)
+{
+    std::string name(fixture);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput();
+}
+
+OxRepackInfoPtrListPtr openList(const QString& path, OxAudioFilePtr* file)
+{
+    OxAudioFilePtr source = openSource(path);
+    if (!source || source->GetTotalFrames() == 0)
+        return OxRepackInfoPtrListPtr();
+    if (file)
+        *file = source;
+    return listOf(source, {{0, -1}});
+}
+
+OxRepackInfoPtrListPtr undecodableList()
+{
+    OxMPEG4AudioConfig config{};
+    config.object_type = 6;
+    config.sampling_index = 4;
+    config.sample_rate = 44100;
+    config.chan_config = 2;
+    config.channels = 2;
+    config.frame_length = 1024;
+    OxAudioFilePtr silence = OxSetTotalSilentFrames_Factory(OxFrameSizeInfo_Factory(16, 44100, 2, config), 100);
+    OxRepackInfoPtr fragment = silence->GetSilentFragment(100);
+    OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(fragment);
+    list->Append(fragment);
+    return list;
+}
+
+namespace {
+// ffmpeg's probe takes an ADTS stream of a few frames for MPEG-TS.
+QStringList demuxerFor(const QString& path)
+{
+    return path.endsWith(".aac", Qt::CaseInsensitive) ? QStringList{"-f", "aac"} : QStringList();
+}
+} // namespace
+
+QString ffmpegReferenceCopy(const QString& source, const QString& folder)
+{
+    const bool mp3 = source.endsWith(".mp3", Qt::CaseInsensitive);
+    const QString target = folder + "/" + QFileInfo(source).completeBaseName() + (mp3 ? ".ref.mp3" : ".ref.aac");
+    QStringList args{"-nostdin", "-v", "error", "-y", "-i", source, "-map", "0:a:0", "-c", "copy"};
+    args << (mp3 ? QStringList{"-write_xing", "0", "-f", "mp3"} : QStringList{"-f", "adts"}) << target;
+    int status = 0;
+    runTool("ffmpeg", args, &status);
+    EXPECT_EQ(status, 0) << source.toStdString();
+    return target;
+}
+
+std::vector<qint16> ffmpegDecode(const QString& path, int* channels)
+{
+    const QByteArray pcm = runTool("ffmpeg", QStringList{"-nostdin", "-v", "error"} + demuxerFor(path)
+                                                 + QStringList{"-i", path, "-map", "0:a:0", "-f", "s16le", "-c:a",
+                                                               "pcm_s16le", "-"});
+    if (channels)
+        *channels = probeAudio(path).channels;
+    std::vector<qint16> samples(size_t(pcm.size()) / 2);
+    std::memcpy(samples.data(), pcm.constData(), samples.size() * 2);
+    return samples;
+}
+
+ProbedStream probeAudio(const QString& path)
+{
+    ProbedStream stream;
+    const QString text = QString::fromUtf8(
+        runTool("ffprobe", QStringList{"-v", "error"} + demuxerFor(path)
+                               + QStringList{"-select_streams", "a:0", "-show_entries",
+                                             "stream=codec_name,sample_rate,channels,duration_ts", "-of",
+                                             "default=noprint_wrappers=1", path}));
+    for (const QString& line : text.split('\n')) {
+        const QString key = line.section('=', 0, 0);
+        const QString value = line.section('=', 1);
+        if (key == "codec_name")
+            stream.codec = value;
+        else if (key == "sample_rate")
+            stream.sampleRate = value.toInt();
+        else if (key == "channels")
+            stream.channels = value.toInt();
+        else if (key == "duration_ts")
+            stream.samples = value.toLongLong();
+    }
+    return stream;
+}
+
+QString convertToWav(OxRepackInfoPtrListPtr list, const QString& wavPath, double tempo, double pitch)
+{
+    const OxFrameSizeInfoPtr format = list->GetFirstFramesSizeInfo();
+    QAudioFormat pcm;
+    pcm.setSampleRate(format->GetSampleRate());
+    pcm.setChannelCount(format->GetChannels());
+    pcm.setSampleSize(16);
+    pcm.setSampleType(QAudioFormat::SignedInt);
+    pcm.setByteOrder(QAudioFormat::LittleEndian);
+    pcm.setCodec("audio/pcm");
+    audio_lib::Ptr wav;
+    for (const audio_lib::Ptr& codec : audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader>(), true, "wav"))
+        if (codec->GetFileType() == "wav")
+            wav = codec;
+    OxDecodeThread thread(list, pcm, wav, bitrate_mode_cbr, 0, 0, 1.0, format->GetChannels(), format->GetSampleRate(),
+                          true, tempo, pitch, nullptr);
+    thread.start();
+    thread.wait();
+    if (!thread.m_errorText.isEmpty())
+        return thread.m_errorText;
+    return AudioInfo::CopyTempFileHeaderAndFrames(*thread.getDestFile(), wavPath, false, format->GetSampleRate(),
+                                                  format->GetChannels());
+}
+
+std::vector<qint16> wavSamples(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 44)
+        return {};
+    std::vector<qint16> samples(size_t(bytes.size() - 44) / 2);
+    std::memcpy(samples.data(), bytes.constData() + 44, samples.size() * 2);
+    return samples;
+}
+
+int maxDifference(const std::vector<qint16>& a, const std::vector<qint16>& b, size_t offsetB)
+{
+    int worst = 0;
+    for (size_t i = 0; i < a.size() && i + offsetB < b.size(); ++i)
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i + offsetB])));
+    return worst;
+}
+
+double toneFrequency(const std::vector<qint16>& samples, int channels, int sampleRate)
+{
+    const size_t frames = samples.size() / size_t(channels);
+    size_t first = 0;
+    size_t last = 0;
+    int crossings = 0;
+    for (size_t i = 1; i < frames; ++i) {
+        if (samples[(i - 1) * channels] < 0 && samples[i * channels] >= 0) {
+            if (crossings == 0)
+                first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? double(crossings - 1) * sampleRate / double(last - first) : 0.0;
+}

@@ -1,0 +1,84 @@
+// Helpers of the audio engine's tests: sources and edit lists, conversion
+// through the decode thread into WAV, and the outside tools (ffmpeg,
+// ffprobe) the results are judged by.
+#pragma once
+
+#include "OxEngineTypes.h"
+#include "audio_lib.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+QString audioFixture(const QString& relative);
+// A fixture's path as a test name: letters, digits and underscores.
+std::string testName(const char* fixture);
+
+// Runs a program; its standard output. exitCode receives its exit status.
+QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
+
+// Opens a source and returns an edit list over all of it; fails the test
+// (and returns no list) when it does not open.
+OxRepackInfoPtrListPtr openList(const QString& path, OxAudioFilePtr* file = nullptr);
+
+// A codec of the tests: the base class pipeline runs as for the real
+// codecs, around workers the test gives (by default they have nothing).
+class TestCodec : public audio_lib
+{
+public:
+    TestCodec()
+        : audio_lib(boost::shared_ptr<OxAudioFrameReader>())
+    {
+    }
+    bool IsValid() override { return true; }
+    QString GetCodecName() override { return "Test"; }
+    bool InitMP3(int channels, int bits, int rate, int framesPerPacket, bitrate_mode mode, int kbps, int quality,
+                 double rateFactor, int outChannels, int resampleRate, bool encoding) override
+    {
+        SetBlockSizes(9216, 9216);
+        return audio_lib::InitMP3(channels, bits, rate, framesPerPacket, mode, kbps, quality, rateFactor, outChannels,
+                                  resampleRate, encoding);
+    }
+    void ExitMP3() override {}
+    bool IsPullDecoder() override { return true; }
+    supported_format* getSupportedFormat(int) override { return nullptr; }
+    QString GetFileType() override { return "test"; }
+
+protected:
+    int decodeMP3Worker(const uchar*, int, uchar*, int, int*) override { return -1; }
+    int encodeMP3Worker(const uchar*, int, uchar*, int, int*) override { return -1; }
+    int readDecodedMP3Worker(char*, int) override { return 0; }
+};
+
+// An AAC list of silent frames whose object type (scalable) no decoder takes.
+OxRepackInfoPtrListPtr undecodableList();
+
+// The same frames as a stream ffmpeg decodes without gapless trimming: MP3
+// without its Info frame, AAC as ADTS.
+QString ffmpegReferenceCopy(const QString& source, const QString& folder);
+// Interleaved 16-bit PCM as ffmpeg decodes the file.
+std::vector<qint16> ffmpegDecode(const QString& path, int* channels = nullptr);
+
+struct ProbedStream
+{
+    QString codec;
+    int sampleRate = 0;
+    int channels = 0;
+    qint64 samples = 0; // duration in samples per channel, when the container says
+};
+ProbedStream probeAudio(const QString& path);
+
+// Converts the list with the WAV encoder through OxDecodeThread and
+// AudioInfo::CopyTempFileHeaderAndFrames; "" or the error text.
+QString convertToWav(OxRepackInfoPtrListPtr list, const QString& wavPath, double tempo = 1.0, double pitch = 0.0);
+// The PCM behind a 44-byte WAV header.
+std::vector<qint16> wavSamples(const QString& path);
+
+// The largest difference between two sample sequences over their common
+// length.
+int maxDifference(const std::vector<qint16>& a, const std::vector<qint16>& b, size_t offsetB = 0);
+// The dominant frequency of one channel, by counting rising zero crossings.
+double toneFrequency(const std::vector<qint16>& samples, int channels, int sampleRate);
