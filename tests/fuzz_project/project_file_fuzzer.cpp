@@ -3,15 +3,12 @@
 // controller runs them. A failed check pass must leave the document's list
 // alone; a loaded project must write a text that reads back into the same
 // text. Paths in the inputs are relative to the project media.
-#include "OxAudioFile.h"
-#include "OxFileTypeFactory.h"
-#include "OxFrameListIterator.h"
+#include "FuzzMedia.h"
 #include "OxLibavLoad.h"
 #include "OxProjectFile.h"
 #include "OxRepackInfo.h"
 #include "OxRepackInfoPtrList.h"
 
-#include <QDir>
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,30 +17,6 @@
 #include <vector>
 
 namespace {
-
-OxAudioFilePtr talkSource()
-{
-    static const bool entered = QDir::setCurrent(QStringLiteral(FRAMELACE_FIXTURES "/project"));
-    if (!entered)
-        std::abort();
-    if (!gp_OxLibavLoad)
-        gp_OxLibavLoad = new OxLibavLoad(FRAMELACE_AAC_LIBRARY);
-    bool heAac = false;
-    QString error;
-    static const OxAudioFilePtr source = OxOpenAudioFile_Factory("talk.mp3", heAac, error);
-    if (!source || source->GetTotalFrames() < 1)
-        std::abort();
-    return source;
-}
-
-std::vector<std::pair<int, bool>> changes(OxRepackInfoPtrListPtr list)
-{
-    std::vector<std::pair<int, bool>> out;
-    OxFrameListIteratorPtr it = OxFrameListIterator_Factory(list);
-    while (it->MoveNext())
-        out.emplace_back(it->GetCurrentGainChange(), it->GetCurrentMakeSilentFlag());
-    return out;
-}
 
 // Check pass, then apply pass.
 OxProjectFile::Result load(const std::string& bytes, OxRepackInfoPtrListPtr document, bool& checked)
@@ -72,16 +45,18 @@ std::string write(const OxProjectFile::Contents& contents)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    OxAudioFilePtr source = talkSource();
+    if (!gp_OxLibavLoad)
+        gp_OxLibavLoad = new OxLibavLoad(FRAMELACE_AAC_LIBRARY);
+    static const OxAudioFilePtr source = FuzzMediaSource(FRAMELACE_FIXTURES "/project", "talk.mp3");
     OxRepackInfoPtrListPtr document = OxRepackInfoPtrListPtr_Factory(source->GetAudioFragment(0, 1, OxFragmentNormal));
     document->Append(source->GetAudioFragment(3, 20, OxFragmentNormal));
     document->GetStdList()->front()->SetGainChange(2, 3);
-    const std::vector<std::pair<int, bool>> documentBefore = changes(document);
+    const std::vector<std::pair<int, bool>> documentBefore = FuzzFrameChanges(document);
 
     bool checked = false;
     const OxProjectFile::Result result =
         load(std::string(reinterpret_cast<const char*>(data), size), document, checked);
-    if (document->GetStdList()->size() != 1 || changes(document) != documentBefore)
+    if (document->GetStdList()->size() != 1 || FuzzFrameChanges(document) != documentBefore)
         std::abort();
     if (result.outcome != OxProjectFile::Loaded)
         return 0;
