@@ -271,14 +271,16 @@ TEST_F(ProjectFileTest, CarriageReturnsInTextsSurvive)
     EXPECT_EQ(ReadAll(project), first);
 
     // The next 64-bit item after such a text is intact too.
+    model->GetFileProperties()->AppendTrack(Track(0, 1234, "Before"));
+    Tracks()[0]->trackInfo()->comment = "a\r\nb\r\nc\r\nd";
     model->GetFileProperties()->AppendTrack(Track(1234, OxTrackEndOfAudio, "After"));
-    model->GetFileTrackProperties()->trackInfo()->title = "a\r\nb\r\nc\r\nd";
     EXPECT_TRUE(controller->actionSaveProject());
     controller->closeProject(true, false);
     Load(project);
-    EXPECT_EQ(model->GetFileTrackProperties()->trackInfo()->title, "a\r\nb\r\nc\r\nd");
-    ASSERT_EQ(Tracks().size(), 1u);
-    EXPECT_EQ(Tracks()[0]->startFrame(), 1234);
+    ASSERT_EQ(Tracks().size(), 2u);
+    EXPECT_EQ(Tracks()[0]->trackInfo()->comment, "a\r\nb\r\nc\r\nd");
+    EXPECT_EQ(Tracks()[1]->startFrame(), 1234);
+    EXPECT_EQ(Tracks()[1]->trackInfo()->title, "After");
 }
 
 // Project files another program converted to CR LF or CR line breaks.
