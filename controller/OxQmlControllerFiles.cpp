@@ -122,12 +122,6 @@ void OxQmlController::NewFileOpened(const QString& path)
     setLastSavePath(QString(""));
 }
 
-QString OxQmlController::NotRegularFileError(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() && !info.isFile() ? tr("This is not a regular file and cannot be opened.") : QString();
-}
-
 void OxQmlController::CheckMacMusicFolder(const QString& path)
 {
     QSettings settings;

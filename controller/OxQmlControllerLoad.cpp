@@ -97,10 +97,8 @@ OxRepackInfoPtr OxQmlController::FindOrOpenSource(OxRepackInfoPtrListPtr list, c
     }
     if (OxRepackInfoPtr fragment = OxUndo::FindAudioFileFragment(model()->m_pUndoStack, name, 0, -1))
         return fragment;
-    QString error = NotRegularFileError(name);
-    OxAudioFilePtr file;
-    if (error.isEmpty())
-        file = OxOpenAudioFile_Factory(name, heAac, error);
+    QString error;
+    OxAudioFilePtr file = OxOpenAudioFile_Factory(name, heAac, error);
     if (!file || file->GetTotalFrames() < 1) {
         errors += errorLine(error, name);
         return OxRepackInfoPtr();
