@@ -1,9 +1,8 @@
-// OxWaitCursor: the application's wait cursor while a file flow works,
-// lifted while a dialog waits for the user and restored when the object
-// goes.
+// OxWaitCursor: the application's wait cursor for the life of a scope, over
+// long work on the UI thread; lifted while a dialog waits for the user.
 #pragma once
 
-#include <QApplication>
+#include <QGuiApplication>
 
 class OxWaitCursor
 {
@@ -13,16 +12,17 @@ public:
     OxWaitCursor(const OxWaitCursor&) = delete;
     OxWaitCursor& operator=(const OxWaitCursor&) = delete;
 
+    // Takes the cursor away until Set.
     void Lift()
     {
         if (m_bSet)
-            QApplication::restoreOverrideCursor();
+            QGuiApplication::restoreOverrideCursor();
         m_bSet = false;
     }
     void Set()
     {
         if (!m_bSet)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         m_bSet = true;
     }
 

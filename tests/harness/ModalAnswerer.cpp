@@ -1,11 +1,12 @@
 #include "ModalAnswerer.h"
 
+#include "FileDialogAnswerer.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -119,21 +120,7 @@ void ModalAnswerer::Answer(QWidget* widget, const Step& step)
         return;
     }
     if (auto* files = qobject_cast<QFileDialog*>(widget)) {
-        if (step.kind != Step::FileDialog || step.files.isEmpty()) {
-            files->reject();
-            return;
-        }
-        // Typed as a user types them: the folder, then the names, quoted
-        // when there are several.
-        files->setDirectory(QFileInfo(step.files.first()).absolutePath());
-        QStringList names;
-        for (const QString& file : step.files)
-            names << (step.files.size() > 1 ? QStringLiteral("\"%1\"").arg(QFileInfo(file).fileName())
-                                            : QFileInfo(file).fileName());
-        if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            edit->setText(names.join(QLatin1Char(' ')));
-        // QFileDialog's own accept(), which checks the names as for a user.
-        dialog->accept();
+        FileDialogAnswerer::Choose(files, step.kind == Step::FileDialog ? step.files : QStringList());
         return;
     }
     if (step.kind != Step::Dialog || step.className != QLatin1String(widget->metaObject()->className())) {
