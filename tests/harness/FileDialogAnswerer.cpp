@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 FileDialogAnswerer::FileDialogAnswerer(QStringList files)
     : m_files(std::move(files))
@@ -33,6 +34,9 @@ void FileDialogAnswerer::Choose(QFileDialog* dialog, const QStringList& files)
     QStringList names;
     for (const QString& file : files)
         names << '"' + QFileInfo(file).fileName() + '"';
-    dialog->selectFile(files.size() == 1 ? QFileInfo(files.first()).fileName() : names.join(' '));
+    // Typed into the name field: selectFile() leaves the field alone once it
+    // has the focus, which a shown dialog gets at some moment of its own.
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    edit->setText(files.size() == 1 ? QFileInfo(files.first()).fileName() : names.join(' '));
     QMetaObject::invokeMethod(dialog, "accept");
 }

@@ -11,6 +11,7 @@
 
 namespace {
 ModalAnswerer* s_newest = nullptr;
+const qint64 kPatienceMs = 5000;
 } // namespace
 
 ModalAnswerer::Step ModalAnswerer::Box(QMessageBox::StandardButton button)
@@ -74,9 +75,18 @@ QStringList ModalAnswerer::Classes() const
 void ModalAnswerer::Poll()
 {
     QWidget* widget = QApplication::activeModalWidget();
-    if (this != s_newest || !widget || widget == m_last || !widget->isVisible())
+    if (this != s_newest || !widget || !widget->isVisible())
         return;
+    if (widget == m_last) {
+        // An answer the dialog did not take: closed, so that the test fails
+        // on what it gets instead of waiting for ever.
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && m_answeredAt.elapsed() > kPatienceMs)
+            dialog->reject();
+        return;
+    }
     m_last = widget;
+    m_answeredAt.start();
     Seen s;
     s.className = QString::fromLatin1(widget->metaObject()->className());
     s.title = widget->windowTitle();
