@@ -1066,9 +1066,10 @@ private:
     // A fragment over all of a file: sharing the frame table of a source
     // already scanned (in list, else in the history; never HE-AAC then),
     // else scanned now. Null, with its line added to errors, when the file
-    // cannot be opened (only regular files are).
+    // cannot be opened (only regular files are); a file scanned only in part
+    // gives its frames and the scan's notice.
     OxRepackInfoPtr FindOrOpenSource(OxRepackInfoPtrListPtr list, const QString& name, bool& heAac,
-                                     QString& errors) const;
+                                     QString& errors, QString& notice) const;
 
     // Core
     QPointer<OxQmlModel> m_model;

@@ -34,12 +34,13 @@ QString errorLine(const QString& message, const QString& name)
     return QStringLiteral("%1: %2\n").arg(message, QDir::toNativeSeparators(name));
 }
 
-// What a loader did not take: one line a file, and the help page once a
-// file was refused for its format.
-struct Refused
+// What a loader did not take, one line a file, and the help page once a
+// file was refused for its format; and what it took only in part.
+struct LoadReport
 {
     QString lines;
     QString helpUrl;
+    QString partial;
 
     void Incompatible(const QString& name)
     {
@@ -48,6 +49,25 @@ struct Refused
             name);
         if (helpUrl.isEmpty())
             helpUrl = OxQmlController::szPasteHelpUrl_join_two_types;
+    }
+
+    // A file in the document whose scan left frames out: the scan's notice.
+    void Taken(const QString& notice, const QString& name)
+    {
+        if (!notice.isEmpty())
+            partial += errorLine(notice, name);
+    }
+
+    // After the warning: the document holds these files, so this is only
+    // a notice.
+    void ShowPartial() const
+    {
+        if (partial.isEmpty())
+            return;
+        OxMessageBox::information(
+            QCoreApplication::translate("OxQmlController", "Some of the selected files could be read only in part:\n")
+                + partial,
+            QMessageBox::Ok, QMessageBox::Ok, "stateActionLoadFilesPartial_Finished");
     }
 };
 
@@ -88,9 +108,10 @@ void OxQmlController::loadFileUrlsAsyncInternal(const QList<QUrl>& urls)
 }
 
 OxRepackInfoPtr OxQmlController::FindOrOpenSource(OxRepackInfoPtrListPtr list, const QString& name, bool& heAac,
-                                                  QString& errors) const
+                                                  QString& errors, QString& notice) const
 {
     heAac = false;
+    notice.clear();
     if (list) {
         if (OxRepackInfoPtr fragment = list->FindAudioFileFragment(name, 0, -1))
             return fragment;
@@ -103,6 +124,7 @@ OxRepackInfoPtr OxQmlController::FindOrOpenSource(OxRepackInfoPtrListPtr list, c
         errors += errorLine(error, name);
         return OxRepackInfoPtr();
     }
+    notice = error;
     return file->GetAudioFragment(0, -1, OxFragmentNormal);
 }
 
@@ -114,14 +136,15 @@ void OxQmlController::loadFileUrlsInternal(const QList<QUrl>& urls)
     OxRepackInfoPtrListPtr previous = EditList();
     closeProject(false, false);
 
-    Refused refused;
+    LoadReport report;
     bool tagsRead = false;
     bool firstAppended = false;
     bool heAacShown = false;
     for (const QUrl& url : urls) {
         const QString name = OxArchive::absoluteFilenamePath(url.toLocalFile());
         bool heAac = false;
-        OxRepackInfoPtr fragment = FindOrOpenSource(previous, name, heAac, refused.lines);
+        QString notice;
+        OxRepackInfoPtr fragment = FindOrOpenSource(previous, name, heAac, report.lines, notice);
         if (!fragment)
             continue;
         // The first family that comes fixes the document's; until a
@@ -132,7 +155,7 @@ void OxQmlController::loadFileUrlsInternal(const QList<QUrl>& urls)
             m->SetAudioFragmentList(view);
         }
         if (fragment->GetTotalFileFrames() == 0 || !view->IsCompatibleFragment(fragment->GetFramesSizeInfo())) {
-            refused.Incompatible(name);
+            report.Incompatible(name);
             continue;
         }
         if (heAac) {
@@ -144,13 +167,14 @@ void OxQmlController::loadFileUrlsInternal(const QList<QUrl>& urls)
                 heAacShown = true;
             }
             if (!accepted) {
-                refused.lines += errorLine(
+                report.lines += errorLine(
                     tr("HE-AAC v1/v2 files are not fully supported and the file was not loaded into the project."),
                     name);
                 continue;
             }
         }
         view->GetRepackInfoPtrList()->Append(fragment);
+        report.Taken(notice, name);
         if (!tagsRead)
             tagsRead = LoadFileTagInfo(m->GetFileTrackProperties()->trackInfo(), name);
         m->GetFileProperties()->clear();
@@ -170,8 +194,9 @@ void OxQmlController::loadFileUrlsInternal(const QList<QUrl>& urls)
     setScrollFrame(0);
     m->setProjectFile(QString(""));
     RaiseCalcViews();
-    if (!refused.lines.isEmpty())
-        ShowLoadWarning(tr("Some of the selected files could not be opened:\n") + refused.lines, refused.helpUrl);
+    if (!report.lines.isEmpty())
+        ShowLoadWarning(tr("Some of the selected files could not be opened:\n") + report.lines, report.helpUrl);
+    report.ShowPartial();
     CheckSelectionChanged();
 }
 
@@ -189,23 +214,25 @@ void OxQmlController::appendFileUrlsInternal(const QList<QUrl>& urls)
     OxRepackInfoPtrListPtr document = view->GetRepackInfoPtrList();
     OxRepackInfoPtrListPtr appended = OxRepackInfoPtrListPtr_Factory(view);
 
-    Refused refused;
+    LoadReport report;
     bool firstAppended = false;
     for (const QUrl& url : urls) {
         const QString path = url.toLocalFile();
         const QString name = OxArchive::absoluteFilenamePath(path);
         // No HE-AAC notice here: the format alone decides.
         bool heAac = false;
-        OxRepackInfoPtr fragment = FindOrOpenSource(document, name, heAac, refused.lines);
+        QString notice;
+        OxRepackInfoPtr fragment = FindOrOpenSource(document, name, heAac, report.lines, notice);
         if (!fragment)
             continue;
         const OxFrameSizeInfoPtr format = fragment->GetFramesSizeInfo();
         if (fragment->GetTotalFileFrames() == 0 || !view->IsCompatibleFragment(format)
             || !appended->IsCompatibleFragment(format)) {
-            refused.Incompatible(name);
+            report.Incompatible(name);
             continue;
         }
         appended->Append(fragment);
+        report.Taken(notice, name);
         if (!firstAppended) {
             firstAppended = true;
             NewFileOpened(path);
@@ -220,8 +247,9 @@ void OxQmlController::appendFileUrlsInternal(const QList<QUrl>& urls)
                                               nullptr));
     CalcInitialFramesViewPos();
     RaiseCalcViews();
-    if (!refused.lines.isEmpty())
-        ShowLoadWarning(tr("Some of the selected files could not be appended:\n") + refused.lines, refused.helpUrl);
+    if (!report.lines.isEmpty())
+        ShowLoadWarning(tr("Some of the selected files could not be appended:\n") + report.lines, report.helpUrl);
+    report.ShowPartial();
     CheckSelectionChanged();
 }
 
