@@ -284,6 +284,23 @@ manual)
   done
   ;;
 
+installed)
+  # The installed program finds its helper library and shared files beside
+  # itself, as in the build tree.
+  cmake --install "$BUILD" --prefix "$ROOT/prefix" >/dev/null || fail "install failed"
+  for file in bin/framelace lib/framelace/liboxlibavlib.so share/framelace/Framelace_Manual.pdf \
+    share/framelace/licence.html share/applications/framelace.desktop share/icons/hicolor/48x48/apps/framelace.png; do
+    [ -f "$ROOT/prefix/$file" ] || fail "$file not installed"
+  done
+  start_x 1280x1024
+  quiet_start
+  PROGRAM=$ROOT/prefix/bin/framelace
+  start
+  main=$(main_window)
+  exit_program "$main"
+  if grep -q "error loading AAC library" "$ROOT/out"; then fail "the installed program lacks its library"; fi
+  ;;
+
 run_script)
   # With everything installed the run script builds nothing new, runs no
   # apt and starts the program, which prints its version.
