@@ -63,9 +63,13 @@ protected:
         return Shown();
     }
 
-    // Clicks one of the guide's buttons; the id of the guide it marked.
-    QString Click(OxGuideDialog* guide, QRect button)
+    // Clicks one of the guide's buttons; the id of the guide it marked
+    // (empty without a guide).
+    QString Click(OxGuideDialog* guide, QRect (*buttonRect)(const QWidget&))
     {
+        if (!guide)
+            return QString();
+        const QRect button = buttonRect(*guide);
         const QStringList before = Marked();
         QTest::mousePress(guide, Qt::LeftButton, Qt::NoModifier, button.center());
         QTest::mouseRelease(guide, Qt::LeftButton, Qt::NoModifier, button.center());
@@ -111,24 +115,16 @@ TEST_F(GuideDriverTest, WithoutAudioTheTourWaitsAtPlayUntilAFileIsOpen)
         mainWindow->ShowNextGuideDialog();
     EXPECT_EQ(Shown(), nullptr) << "a guide before the sixth tick";
     mainWindow->ShowNextGuideDialog();
-    OxGuideDialog* welcome = Shown();
-    ASSERT_NE(welcome, nullptr);
-    EXPECT_EQ(Click(welcome, CloseRect(*welcome)), "welcome");
+    EXPECT_EQ(Click(Shown(), CloseRect), "welcome");
 
-    OxGuideDialog* options = Attempt();
-    ASSERT_NE(options, nullptr);
-    EXPECT_EQ(Click(options, NextRect(*options)), "options");
-    OxGuideDialog* open = Attempt();
-    ASSERT_NE(open, nullptr);
-    EXPECT_EQ(Click(open, NextRect(*open)), "open");
+    EXPECT_EQ(Click(Attempt(), NextRect), "options");
+    EXPECT_EQ(Click(Attempt(), NextRect), "open");
 
     // "play_pause" needs audio: nothing, however long.
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Attempt(), nullptr);
     InstallTwoFragments();
-    OxGuideDialog* play = Attempt();
-    ASSERT_NE(play, nullptr);
-    EXPECT_EQ(Click(play, NextRect(*play)), "play_pause");
+    EXPECT_EQ(Click(Attempt(), NextRect), "play_pause");
     EXPECT_TRUE(QSettings().value("Settings/showPopupGuides", true).toBool());
 }
 
@@ -188,7 +184,7 @@ TEST_F(GuideDriverTest, ActionGuidesPointFivePixelsInsideTheirButtonOnTheScreen)
             met += insets.contains(corner);
         EXPECT_EQ(met, 1) << "guide at " << guide->x() << "," << guide->y() << " button at " << r.x() << ","
                           << r.y();
-        EXPECT_EQ(Click(guide, QString(id) == "welcome" ? CloseRect(*guide) : NextRect(*guide)), id);
+        EXPECT_EQ(Click(guide, QString(id) == "welcome" ? CloseRect : NextRect), id);
     }
 }
 
@@ -228,7 +224,7 @@ TEST_F(GuideDriverTest, PointGuidesPointIntoTheirViews)
             met = met || (corner - point).manhattanLength() <= 2;
         EXPECT_TRUE(met) << "point " << point.x() << "," << point.y() << " guide at " << guide->x() << ","
                          << guide->y();
-        EXPECT_EQ(Click(guide, NextRect(*guide)), c.id);
+        EXPECT_EQ(Click(guide, NextRect), c.id);
     }
 }
 
@@ -263,37 +259,29 @@ TEST_F(GuideDriverTest, HiddenToolBarHoldsTheTour)
         EXPECT_EQ(Attempt(), nullptr);
     bar->show();
     QApplication::processEvents();
-    OxGuideDialog* open = Attempt();
-    ASSERT_NE(open, nullptr);
-    EXPECT_EQ(Click(open, NextRect(*open)), "open");
+    EXPECT_EQ(Click(Attempt(), NextRect), "open");
 }
 
 TEST_F(GuideDriverTest, NextLeadsToTheFollowingGuideAtTheSixthTick)
 {
     MakeWindow();
     Mark({"welcome"});
-    OxGuideDialog* options = Attempt();
-    ASSERT_NE(options, nullptr);
-    EXPECT_EQ(Click(options, NextRect(*options)), "options");
-    EXPECT_FALSE(options->isVisible());
+    EXPECT_EQ(Click(Attempt(), NextRect), "options");
+    EXPECT_EQ(Shown(), nullptr);
     // Now the window's own timer runs the tour: six ticks of 500 ms.
     QElapsedTimer clock;
     clock.start();
     while (!Shown() && clock.elapsed() < 10000)
         QTest::qWait(50);
-    OxGuideDialog* open = Shown();
-    ASSERT_NE(open, nullptr);
     EXPECT_GE(clock.elapsed(), 2500);
-    EXPECT_EQ(Click(open, NextRect(*open)), "open");
+    EXPECT_EQ(Click(Shown(), NextRect), "open");
 }
 
 TEST_F(GuideDriverTest, StopSwitchesTheGuidesOffAtOnce)
 {
     MakeWindow();
     Mark({"welcome"});
-    OxGuideDialog* options = Attempt();
-    ASSERT_NE(options, nullptr);
-    EXPECT_EQ(Click(options, StopRect(*options)), "options");
+    EXPECT_EQ(Click(Attempt(), StopRect), "options");
     // On disk already, not only when the window closes.
     QFile file(SettingsFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -312,14 +300,10 @@ TEST_F(GuideDriverTest, ResettingTheWarningsRestartsAtWelcome)
     MakeWindow();
     InstallTwoFragments();
     Mark({"welcome", "options", "open", "play_pause"});
-    OxGuideDialog* guide = Attempt();
-    ASSERT_NE(guide, nullptr);
-    EXPECT_EQ(Click(guide, NextRect(*guide)), "play_sel");
+    EXPECT_EQ(Click(Attempt(), NextRect), "play_sel");
 
     QSettings().remove("Warnings");
-    guide = Attempt();
-    ASSERT_NE(guide, nullptr);
-    EXPECT_EQ(Click(guide, CloseRect(*guide)), "welcome");
+    EXPECT_EQ(Click(Attempt(), CloseRect), "welcome");
 }
 
 TEST_F(GuideDriverTest, ShowingOneGuide)
