@@ -7,6 +7,7 @@
 #include "audio_lib.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -82,3 +83,22 @@ std::vector<qint16> wavSamples(const QString& path);
 int maxDifference(const std::vector<qint16>& a, const std::vector<qint16>& b, size_t offsetB = 0);
 // The dominant frequency of one channel, by counting rising zero crossings.
 double toneFrequency(const std::vector<qint16>& samples, int channels, int sampleRate);
+
+// Records the null sink's monitor of the sound server scripts/test.sh
+// starts, as 16-bit stereo at 44100 Hz, from construction (once the first
+// bytes arrive) to stop().
+class MonitorRecorder
+{
+public:
+    MonitorRecorder();
+    std::vector<qint16> stop();
+    // Keeps the pipe drained while no event loop runs.
+    void poll();
+
+private:
+    QProcess m_process;
+    QByteArray m_data;
+};
+
+// scripts/test.sh starts the server; without it the playback tests fail.
+bool soundServerRunning();
