@@ -75,6 +75,7 @@ void OxFrameMapPainter::paintFrames(QPainter& p)
     const int W = p.device()->width() * r;
     m_mapHeight = H;
     m_mapWidth = W;
+    p.setViewport(0, 0, p.device()->width(), p.device()->height());
     p.setWindow(0, 0, int(W * s), int(H * s));
     OxAudioFragmentListPtr list = m_model->GetAudioFragmentList();
     const qint64 total = list ? list->GetTotalNumFrames() : 0;

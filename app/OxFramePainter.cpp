@@ -131,8 +131,10 @@ void OxFramePainter::paintFrames(QPainter& painter)
     const QSize view = ViewSize(painter);
     const int W = view.width();
     const int H = view.height();
-    painter.setWindow(0, 0, W, H);
+    // One unit of the window is one device pixel of the widget.
     painter.resetTransform();
+    painter.setViewport(0, 0, painter.device()->width(), painter.device()->height());
+    painter.setWindow(0, 0, W, H);
     if (TotalFrames() <= 0) {
         FillEmpty(painter, QRect(0, 0, W, H));
         return;
@@ -242,6 +244,13 @@ void OxFramePainter::paintBaseFrames(QPainter& painter, int width, int framesPer
     qint64 count = 0;
     const qint64 firstFrame = frame;
     for (; frame < total && column < lastCol; ++frame) {
+        if (frame > firstFrame) {
+            level = list->GetNextPowerLevel(&isEdit);
+            if (overview) {
+                sum += level;
+                ++count;
+            }
+        }
         const quint16 marker = quint16(level);
         const bool isMarker = marker == kSilencedFrame || marker == kUnusableFrame || marker == kNoFrameTable;
         double value = isMarker ? 0 : level;
@@ -272,13 +281,6 @@ void OxFramePainter::paintBaseFrames(QPainter& painter, int width, int framesPer
                 painter.fillRect(x, T, columnWidth, B - h - T, back);
             }
             ++column;
-        }
-        if (frame + 1 < total) {
-            level = list->GetNextPowerLevel(&isEdit);
-            if (overview) {
-                sum += level;
-                ++count;
-            }
         }
     }
     if (column < lastCol && T > 0) {

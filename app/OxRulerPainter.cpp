@@ -103,6 +103,7 @@ void OxRulerPainter::paintFrames(QPainter& painter)
     const double s = OxQmlController::OxScreenDevicePixelRatio(m_controller);
     const int W = painter.device()->width() * r;
     const int H = painter.device()->height() * r;
+    painter.setViewport(0, 0, painter.device()->width(), painter.device()->height());
     painter.setWindow(0, 0, int(s * W), int(s * H));
     if (W < 0 || H < 0)
         return;

@@ -1,0 +1,127 @@
+#include "ViewTestTools.h"
+
+#include "OxFrameEditForm.h"
+#include "OxFrameMapView.h"
+#include "OxFrameRulerView.h"
+#include "OxFrameWidget.h"
+#include "OxQmlController.h"
+#include "OxQmlModel.h"
+#include "OxRepackInfoPtrList.h"
+#include "ui_OxFrameEditForm.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <cmath>
+
+ScriptedLevels::ScriptedLevels(OxRepackInfoPtrListPtr list)
+{
+    SetRepackInfoPtrList(list);
+    levels.assign(size_t(list->GetTotalFrames()), 0);
+    editPoints.assign(levels.size(), false);
+}
+
+qint16 ScriptedLevels::GetPowerLevel(qint64 frame)
+{
+    return levels[size_t(frame)];
+}
+
+qint16 ScriptedLevels::GetFirstPowerLevel(qint64 frame, bool* isStart)
+{
+    m_cursor = frame;
+    ++reads;
+    if (isStart)
+        *isStart = editPoints[size_t(frame)];
+    return levels[size_t(frame)];
+}
+
+qint16 ScriptedLevels::GetNextPowerLevel(bool* isStart)
+{
+    ++m_cursor;
+    if (m_cursor >= qint64(levels.size())) {
+        if (isStart)
+            *isStart = false;
+        return 0;
+    }
+    ++reads;
+    if (isStart)
+        *isStart = editPoints[size_t(m_cursor)];
+    return levels[size_t(m_cursor)];
+}
+
+void ConnectLikeTheWindow(OxQmlController* controller, OxFrameEditForm* form)
+{
+    Ui::FrameEditForm* ui = form->ui;
+    QObject::connect(controller, &OxQmlController::TrackInfoUpdated, form, &OxFrameEditForm::TrackInfoUpdated);
+    QObject::connect(controller, &OxQmlController::calcViews, form, &OxFrameEditForm::CalcViews);
+    QObject::connect(controller, &OxQmlController::updateWidget, ui->widgetMP3Frames, &OxFrameWidget::CalcViews);
+    QObject::connect(controller, &OxQmlController::updateWidget, ui->widgetFrameMap,
+                     QOverload<>::of(&QWidget::update));
+    QObject::connect(controller, &OxQmlController::playPositionChangedViewUpdate, form,
+                     &OxFrameEditForm::PlayPositionChanged_triggered);
+    QObject::connect(controller, &OxQmlController::selectionChanged, form, &OxFrameEditForm::SelectionChanged);
+    QObject::connect(controller, &OxQmlController::scrollFrameChanged, form, [ui, form](double position) {
+        const qlonglong f = qlonglong(std::trunc(position));
+        form->ScrollValueChanged(f);
+        ui->widgetFrameMap->ScrollValueChanged(f);
+        ui->widgetMP3Frames->ScrollValueChanged(f);
+        ui->widgetMP3CaretRuler->update();
+    });
+}
+
+void FormTest::SetUp()
+{
+    ControllerTest::SetUp();
+    form = new OxFrameEditForm;
+    form->setModel(model);
+    form->setController(controller);
+    ConnectLikeTheWindow(controller, form);
+    form->SetAudioFragmentList(model->GetAudioFragmentList());
+    form->resize(900, 420);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+}
+
+void FormTest::TearDown()
+{
+    delete form;
+    form = nullptr;
+    ControllerTest::TearDown();
+}
+
+void FormTest::Install(OxAudioFragmentListPtr list)
+{
+    model->SetAudioFragmentList(list);
+    model->setProjectFile(QString());
+    controller->RaiseCalcViews();
+    form->SetAudioFragmentList(list);
+}
+
+ScriptedLevels* FormTest::InstallLevels(qint64 frames)
+{
+    auto* levels = new ScriptedLevels(SilentList(frames));
+    Install(OxAudioFragmentListPtr(levels));
+    return levels;
+}
+
+OxFrameWidget* FormTest::frameView() const
+{
+    return form->ui->widgetMP3Frames;
+}
+
+int FormTest::Ratio()
+{
+    return int(qApp->devicePixelRatio());
+}
+
+QImage FormTest::Grab(QWidget* widget)
+{
+    QImage i = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    static int n = 0; if (qEnvironmentVariableIsSet("DUMP")) i.save(QString("/tmp/issue20/grab%1.png").arg(n++));
+    return i;
+}
+
+QRgb Rgb(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
