@@ -91,6 +91,7 @@ void FormTest::TearDown()
 
 void FormTest::Install(OxAudioFragmentListPtr list)
 {
+    controller->closeProject();
     model->SetAudioFragmentList(list);
     model->setProjectFile(QString());
     controller->RaiseCalcViews();
@@ -114,7 +115,7 @@ int FormTest::Ratio()
     return int(qApp->devicePixelRatio());
 }
 
-QImage FormTest::Grab(QWidget* widget)
+QImage Grab(QWidget* widget)
 {
     QImage i = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
     static int n = 0; if (qEnvironmentVariableIsSet("DUMP")) i.save(QString("/tmp/issue20/grab%1.png").arg(n++));

@@ -47,7 +47,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Installs a document the way the file flows and the window do.
+    // Installs a document the way the file flows and the window do, after
+    // closing the one before.
     void Install(OxAudioFragmentListPtr list);
     // A silent MP3 document of frames frames with scripted levels, installed.
     ScriptedLevels* InstallLevels(qint64 frames);
@@ -55,11 +56,10 @@ protected:
     OxFrameWidget* frameView() const;
     // The device pixel ratio (Qt's scale factor).
     static int Ratio();
-    // The widget as it paints now, in device pixels.
-    static QImage Grab(QWidget* widget);
-
     OxFrameEditForm* form = nullptr;
 };
 
+// The widget as it paints now, in device pixels.
+QImage Grab(QWidget* widget);
 // The colour of a pixel without alpha, for comparisons.
 QRgb Rgb(const QImage& image, int x, int y);
