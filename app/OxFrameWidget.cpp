@@ -2,15 +2,19 @@
 
 #include "OxAudioFragmentList.h"
 #include "OxFileProperties.h"
+#include "OxFileTypeFactory.h"
 #include "OxFrameRulerView.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
 #include "OxTagProperty.h"
+#include "OxTrackInfoUndo.h"
+#include "OxTrackProperties.h"
 #include "OxViewGeometry.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cmath>
@@ -361,10 +365,25 @@ bool OxFrameWidget::selectTrackPressEvent(QMouseEvent* e, bool press, bool doubl
             m_controller->setSelectionStart(double(start));
             m_controller->setSelectionEnd(double(end));
             m_controller->endNewSelection(tr("Select track"));
+        } else {
+            EditTrack(track.get(), tracks.get());
         }
         break;
     }
     return true;
+}
+
+void OxFrameWidget::EditTrack(OxTagProperty* track, OxFileProperties* tracks)
+{
+    OxAudioFragmentListPtr list = m_model->GetAudioFragmentList();
+    QUndoStack* stack = m_model->m_pUndoStack;
+    OxTrackProperties dialog(m_controller, track, tracks, stack, m_controller->useAutoTrackNum(),
+                             OxAudioType_Factory(list->GetRepackInfoPtrList()), this);
+    dialog.setWindowTitle(tr("Edit Track Information"));
+    if (dialog.exec() != QDialog::Accepted || dialog.trackInfoFrame() == -1)
+        return;
+    if (OxTrackInfoUndo* command = tracks->ModifyTrack(dialog.trackInfoFrame(), dialog.m_trackInfo))
+        stack->push(command);
 }
 
 void OxFrameWidget::SetAudioScrubCursor(QWidget* w, bool scrubArea, bool dragging)

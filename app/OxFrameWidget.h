@@ -24,10 +24,12 @@
 #include <QTimer>
 #include <QWidget>
 
+class OxFileProperties;
 class OxFrameEditForm;
 class OxFrameRulerView;
 class OxQmlController;
 class OxQmlModel;
+class OxTagProperty;
 
 class OxFrameWidget : public QWidget
 {
@@ -139,6 +141,9 @@ private:
     // The caret band, the track band or neither (false: the selection
     // handlers go on).
     bool selectTrackPressEvent(QMouseEvent* e, bool press, bool doubleClick);
+    // The track dialog over track (a double click in the track band); an
+    // accepted change of the track shown last is one undo step.
+    void EditTrack(OxTagProperty* track, OxFileProperties* tracks);
     // The key's modifiers as a move at the pointer, so that the cursor
     // follows the extend modifier at once.
     void RefreshCursorForKey(QKeyEvent* event);

@@ -13,6 +13,11 @@
 #include "ui_OxFrameEditForm.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QUndoStack>
 #include <QWheelEvent>
@@ -257,6 +262,54 @@ TEST_F(FrameViewMouseTest, TrackBandClickSelectsTheTrack)
     // A move over the band shows the arrow.
     Move(frameView(), QPoint(X(160), TrackBandY()));
     EXPECT_EQ(frameView()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(FrameViewMouseTest, DoubleClickEditsTheTrackAsOneUndoStep)
+{
+    AddTrack(80, 110);
+    AddTrack(150, OxTrackEndOfAudio);
+    Click(frameView(), QPoint(X(100), TrackBandY()));
+    const int steps = Stack()->count();
+
+    // The dialog, answered from the event loop it runs.
+    QString title;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        title = dialog->windowTitle();
+        dialog->findChild<QLineEdit*>("lineEditTitle")->setText("Renamed");
+        dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    });
+    answer.start();
+    QTest::mouseDClick(WindowOf(frameView()), Qt::LeftButton, Qt::NoModifier,
+                       InWindow(frameView(), QPoint(X(100), TrackBandY())));
+    EXPECT_EQ(title, "Edit Track Information");
+    ASSERT_EQ(Stack()->count(), steps + 1);
+    const OxTagPropertyPtr first = model->GetFileProperties()->GetTrackList().front();
+    EXPECT_EQ(first->trackInfo()->title, "Renamed");
+    Stack()->undo();
+    EXPECT_EQ(first->trackInfo()->title, "");
+
+    // Cancelled, or between tracks: nothing.
+    answer.start();
+    QObject::disconnect(&answer, nullptr, nullptr, nullptr);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            dialog->reject();
+        }
+    });
+    QTest::mouseDClick(WindowOf(frameView()), Qt::LeftButton, Qt::NoModifier,
+                       InWindow(frameView(), QPoint(X(100), TrackBandY())));
+    QTest::mouseDClick(WindowOf(frameView()), Qt::LeftButton, Qt::NoModifier,
+                       InWindow(frameView(), QPoint(X(130), TrackBandY())));
+    answer.stop();
+    EXPECT_EQ(Stack()->index(), steps);
+    EXPECT_EQ(first->trackInfo()->title, "");
 }
 
 TEST_F(FrameViewMouseTest, CursorsHaveOneLogicalSizeAndTheirHotSpots)
