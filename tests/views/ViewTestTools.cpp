@@ -1,8 +1,8 @@
 #include "ViewTestTools.h"
 
+#include "WindowWiring.h"
+
 #include "OxFrameEditForm.h"
-#include "OxFrameMapView.h"
-#include "OxFrameRulerView.h"
 #include "OxFrameWidget.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
@@ -47,26 +47,6 @@ qint16 ScriptedLevels::GetNextPowerLevel(bool* isStart)
     if (isStart)
         *isStart = editPoints[size_t(m_cursor)];
     return levels[size_t(m_cursor)];
-}
-
-void ConnectLikeTheWindow(OxQmlController* controller, OxFrameEditForm* form)
-{
-    Ui::FrameEditForm* ui = form->ui;
-    QObject::connect(controller, &OxQmlController::TrackInfoUpdated, form, &OxFrameEditForm::TrackInfoUpdated);
-    QObject::connect(controller, &OxQmlController::calcViews, form, &OxFrameEditForm::CalcViews);
-    QObject::connect(controller, &OxQmlController::updateWidget, ui->widgetMP3Frames, &OxFrameWidget::CalcViews);
-    QObject::connect(controller, &OxQmlController::updateWidget, ui->widgetFrameMap,
-                     QOverload<>::of(&QWidget::update));
-    QObject::connect(controller, &OxQmlController::playPositionChangedViewUpdate, form,
-                     &OxFrameEditForm::PlayPositionChanged_triggered);
-    QObject::connect(controller, &OxQmlController::selectionChanged, form, &OxFrameEditForm::SelectionChanged);
-    QObject::connect(controller, &OxQmlController::scrollFrameChanged, form, [ui, form](double position) {
-        const qlonglong f = qlonglong(std::trunc(position));
-        form->ScrollValueChanged(f);
-        ui->widgetFrameMap->ScrollValueChanged(f);
-        ui->widgetMP3Frames->ScrollValueChanged(f);
-        ui->widgetMP3CaretRuler->update();
-    });
 }
 
 void FormTest::SetUp()
@@ -117,9 +97,7 @@ int FormTest::Ratio()
 
 QImage Grab(QWidget* widget)
 {
-    QImage i = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    static int n = 0; if (qEnvironmentVariableIsSet("DUMP")) i.save(QString("/tmp/issue20/grab%1.png").arg(n++));
-    return i;
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QRgb Rgb(const QImage& image, int x, int y)

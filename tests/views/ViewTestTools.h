@@ -35,10 +35,6 @@ private:
     qint64 m_cursor = -1;
 };
 
-// Connects the controller to the form and its views the way the main window
-// does, its position fan-out included.
-void ConnectLikeTheWindow(OxQmlController* controller, OxFrameEditForm* form);
-
 // The editing form over the harness's model and controller, shown
 // offscreen at 900 x 420 logical pixels.
 class FormTest : public ControllerTest
