@@ -31,7 +31,7 @@ void AdjustWidgetSizes(QList<QWidget*>& widgets)
 }
 
 OxFrameEditForm::OxFrameEditForm(QWidget* parent)
-    : QWidget(parent)
+    : OxDocumentView(parent)
     , ui(new Ui::FrameEditForm)
 {
     ui->setupUi(this);
@@ -66,32 +66,25 @@ OxFrameEditForm::~OxFrameEditForm()
     delete ui;
 }
 
-void OxFrameEditForm::setModel(OxQmlModel* model)
+void OxFrameEditForm::ModelSet()
 {
-    if (model == m_model)
-        return;
-    m_model = model;
-    ui->widgetMP3CaretRuler->setModel(model);
-    ui->widgetMP3MapRuler->setModel(model);
-    ui->widgetMP3Frames->setModel(model);
-    ui->widgetFrameMap->setModel(model);
-    emit modelChanged(model);
+    for (OxDocumentView* view : Views())
+        view->setModel(m_model);
 }
 
-void OxFrameEditForm::setController(OxQmlController* controller)
+void OxFrameEditForm::ControllerSet(OxQmlController*)
 {
-    if (controller == m_controller)
-        return;
-    m_controller = controller;
-    ui->widgetMP3CaretRuler->setController(controller);
-    ui->widgetMP3MapRuler->setController(controller);
-    ui->widgetMP3Frames->setController(controller);
-    ui->widgetFrameMap->setController(controller);
-    if (controller) {
-        connect(controller, &OxQmlController::playStateChanged, this, &OxFrameEditForm::playStateChanged);
-        connect(controller, &OxQmlController::isPlayingChanged, this, &OxFrameEditForm::isPlayingChanged);
+    for (OxDocumentView* view : Views())
+        view->setController(m_controller);
+    if (m_controller) {
+        connect(m_controller, &OxQmlController::playStateChanged, this, &OxFrameEditForm::playStateChanged);
+        connect(m_controller, &OxQmlController::isPlayingChanged, this, &OxFrameEditForm::isPlayingChanged);
     }
-    emit controllerChanged(controller);
+}
+
+QList<OxDocumentView*> OxFrameEditForm::Views() const
+{
+    return {ui->widgetMP3CaretRuler, ui->widgetMP3MapRuler, ui->widgetMP3Frames, ui->widgetFrameMap};
 }
 
 qlonglong OxFrameEditForm::ScrollFrame() const

@@ -15,14 +15,12 @@
 // fragment or the whole second. UI thread only.
 #pragma once
 
+#include "OxDocumentView.h"
 #include "OxEngineTypes.h"
 #include "OxViewGeometry.h"
 
 #include <QList>
-#include <QWidget>
 
-class OxQmlController;
-class OxQmlModel;
 class OxTagProperty;
 class QLCDNumber;
 
@@ -34,21 +32,13 @@ class FrameEditForm;
 // widest as a fixed width.
 void AdjustWidgetSizes(QList<QWidget*>& widgets);
 
-class OxFrameEditForm : public QWidget
+class OxFrameEditForm : public OxDocumentView
 {
     Q_OBJECT
-    Q_PROPERTY(OxQmlModel* model READ model WRITE setModel NOTIFY modelChanged)
-    Q_PROPERTY(OxQmlController* controller READ controller WRITE setController NOTIFY controllerChanged)
 
 public:
     explicit OxFrameEditForm(QWidget* parent = nullptr);
     ~OxFrameEditForm() override;
-
-    OxQmlModel* model() const { return m_model; }
-    void setModel(OxQmlModel* model);
-    OxQmlController* controller() const { return m_controller; }
-    // Also follows the controller's play state.
-    void setController(OxQmlController* controller);
 
     // Installs a document's edit list (null: none) into the views and puts
     // the caret on the first frame.
@@ -86,8 +76,6 @@ public slots:
     void SelectAll();
 
 signals:
-    void modelChanged(OxQmlModel* model);
-    void controllerChanged(OxQmlController* controller);
     void RaisePlayFinished();
     void RaiseSetTrackStart(qlonglong framePos);
     void RaiseSetTrackEnd(qlonglong framePos);
@@ -97,6 +85,10 @@ signals:
     void RaiseCalcEnabledActions();
 
 protected:
+    // Hand the model and controller on to the views; the form also follows
+    // the controller's play state.
+    void ModelSet() override;
+    void ControllerSet(OxQmlController* previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -108,6 +100,9 @@ private slots:
     void on_buttonDeleteTrack_clicked();
 
 private:
+    // The caret ruler, the map ruler, the frame view and the map, in the
+    // order they are given the model and the controller.
+    QList<OxDocumentView*> Views() const;
     // The caret frame; 0 without a controller.
     qlonglong ScrollFrame() const;
     bool IsPlaying() const;
@@ -127,8 +122,6 @@ private:
     void RefreshScrubCursors();
     void EnableButtons(bool enable);
 
-    OxQmlModel* m_model = nullptr;
-    OxQmlController* m_controller = nullptr;
     OxTagProperty* m_curTrackProperty = nullptr;
     int m_curTrackNumber = 0;
     OxRepackInfoPtr m_curRepackInfo;

@@ -6,29 +6,13 @@
 #include <QPainter>
 
 OxFrameMapView::OxFrameMapView(QWidget* parent)
-    : QWidget(parent)
+    : OxDocumentView(parent)
     , m_mapPainter(m_model, m_controller)
 {
     setAttribute(Qt::WA_MouseTracking);
 }
 
 OxFrameMapView::~OxFrameMapView() = default;
-
-void OxFrameMapView::setModel(OxQmlModel* model)
-{
-    if (model == m_model)
-        return;
-    m_model = model;
-    emit modelChanged(model);
-}
-
-void OxFrameMapView::setController(OxQmlController* controller)
-{
-    if (controller == m_controller)
-        return;
-    m_controller = controller;
-    emit controllerChanged(controller);
-}
 
 void OxFrameMapView::SetFrameWidget(OxFrameWidget* frameWidget)
 {

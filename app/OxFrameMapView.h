@@ -3,29 +3,18 @@
 // point under the pointer, scrubbing while playing. UI thread only.
 #pragma once
 
+#include "OxDocumentView.h"
 #include "OxFrameMapPainter.h"
-
-#include <QWidget>
 
 class OxFrameEditForm;
 class OxFrameWidget;
-class OxQmlController;
-class OxQmlModel;
-
-class OxFrameMapView : public QWidget
+class OxFrameMapView : public OxDocumentView
 {
     Q_OBJECT
-    Q_PROPERTY(OxQmlModel* model READ model WRITE setModel NOTIFY modelChanged)
-    Q_PROPERTY(OxQmlController* controller READ controller WRITE setController NOTIFY controllerChanged)
 
 public:
     explicit OxFrameMapView(QWidget* parent = nullptr);
     ~OxFrameMapView() override;
-
-    OxQmlModel* model() const { return m_model; }
-    void setModel(OxQmlModel* model);
-    OxQmlController* controller() const { return m_controller; }
-    void setController(OxQmlController* controller);
 
     // The frame view, whose painter draws the bars and tracks and which
     // chooses this widget's cursor.
@@ -44,10 +33,6 @@ public slots:
     // Rebuilds the level picture at the next paint.
     void CalcViews();
 
-signals:
-    void modelChanged(OxQmlModel* model);
-    void controllerChanged(OxQmlController* controller);
-
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -55,8 +40,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    OxQmlModel* m_model = nullptr;
-    OxQmlController* m_controller = nullptr;
     OxFrameWidget* m_frameWidget = nullptr;
     OxFrameEditForm* m_frameForm = nullptr;
     bool m_mouseDown = false;

@@ -13,7 +13,7 @@
 #include <cmath>
 
 OxFrameRulerView::OxFrameRulerView(QWidget* parent)
-    : QWidget(parent)
+    : OxDocumentView(parent)
     , m_rulerPainter(m_model, m_controller)
 {
     setAutoFillBackground(false);
@@ -25,26 +25,14 @@ OxFrameRulerView::OxFrameRulerView(QWidget* parent)
 
 OxFrameRulerView::~OxFrameRulerView() = default;
 
-void OxFrameRulerView::setModel(OxQmlModel* model)
+void OxFrameRulerView::ControllerSet(OxQmlController* previous)
 {
-    if (model == m_model)
-        return;
-    m_model = model;
-    emit modelChanged(model);
-}
-
-void OxFrameRulerView::setController(OxQmlController* controller)
-{
-    if (controller == m_controller)
-        return;
-    if (m_controller)
-        disconnect(m_controller, nullptr, this, nullptr);
-    m_controller = controller;
-    if (controller) {
-        connect(controller, &OxQmlController::hZoomChanged, this, &OxFrameRulerView::SetHZoom);
-        connect(controller, &OxQmlController::calcViews, this, &OxFrameRulerView::CalcViews);
+    if (previous)
+        disconnect(previous, nullptr, this, nullptr);
+    if (m_controller) {
+        connect(m_controller, &OxQmlController::hZoomChanged, this, &OxFrameRulerView::SetHZoom);
+        connect(m_controller, &OxQmlController::calcViews, this, &OxFrameRulerView::CalcViews);
     }
-    emit controllerChanged(controller);
 }
 
 void OxFrameRulerView::SetFrameWidget(OxFrameWidget* frameWidget)

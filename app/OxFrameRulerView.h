@@ -9,31 +9,19 @@
 // document through the model; UI thread only.
 #pragma once
 
+#include "OxDocumentView.h"
 #include "OxEngineTypes.h"
 #include "OxRulerPainter.h"
 
-#include <QWidget>
-
 class OxFrameEditForm;
 class OxFrameWidget;
-class OxQmlController;
-class OxQmlModel;
-
-class OxFrameRulerView : public QWidget
+class OxFrameRulerView : public OxDocumentView
 {
     Q_OBJECT
-    Q_PROPERTY(OxQmlModel* model READ model WRITE setModel NOTIFY modelChanged)
-    Q_PROPERTY(OxQmlController* controller READ controller WRITE setController NOTIFY controllerChanged)
 
 public:
     explicit OxFrameRulerView(QWidget* parent = nullptr);
     ~OxFrameRulerView() override;
-
-    OxQmlModel* model() const { return m_model; }
-    void setModel(OxQmlModel* model);
-    OxQmlController* controller() const { return m_controller; }
-    // Follows the new controller's zoom and recalculation signals only.
-    void setController(OxQmlController* controller);
 
     // The frame view, whose painter gives the caret column and which
     // chooses this widget's cursors.
@@ -64,11 +52,9 @@ public slots:
     void SetHZoom(int zoom);
     void CalcViews();
 
-signals:
-    void modelChanged(OxQmlModel* model);
-    void controllerChanged(OxQmlController* controller);
-
 protected:
+    // Follows the new controller's zoom and recalculation signals only.
+    void ControllerSet(OxQmlController* previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -78,8 +64,6 @@ protected:
 private:
     enum DragState { DragNone = 0, DragScroll = 1, DragMapJump = 2 };
 
-    OxQmlModel* m_model = nullptr;
-    OxQmlController* m_controller = nullptr;
     OxRulerPainter m_rulerPainter;
     bool m_zoomedOut = false;
     bool m_allowDragScroll = false;

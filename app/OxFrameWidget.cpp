@@ -51,7 +51,7 @@ QCursor OxFrameWidget::MakeCursor(const QString& resource, QPoint hotSpot, qreal
 }
 
 OxFrameWidget::OxFrameWidget(QWidget* parent)
-    : QWidget(parent)
+    : OxDocumentView(parent)
     , m_painter(m_model, m_controller)
 {
     m_painter.setCaretBandHeight(OxQmlController::Code_Dp(14));
@@ -71,22 +71,10 @@ OxFrameWidget::OxFrameWidget(QWidget* parent)
 
 OxFrameWidget::~OxFrameWidget() = default;
 
-void OxFrameWidget::setModel(OxQmlModel* model)
+void OxFrameWidget::ControllerSet(OxQmlController*)
 {
-    if (model == m_model)
-        return;
-    m_model = model;
-    emit modelChanged(model);
-}
-
-void OxFrameWidget::setController(OxQmlController* controller)
-{
-    if (controller == m_controller)
-        return;
-    m_controller = controller;
     m_painter.InitColors();
     m_painter.setTrackFontSize(OxQmlController::Code_Fp(10));
-    emit controllerChanged(controller);
 }
 
 const QCursor* OxFrameWidget::GetWidgetCursor(int type) const

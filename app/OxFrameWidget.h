@@ -16,26 +16,22 @@
 // so a column is hZoom device pixels at any scale. UI thread only.
 #pragma once
 
+#include "OxDocumentView.h"
 #include "OxEngineTypes.h"
 #include "OxFramePainter.h"
 
 #include <QCursor>
 #include <QPoint>
 #include <QTimer>
-#include <QWidget>
 
 class OxFileProperties;
 class OxFrameEditForm;
 class OxFrameRulerView;
-class OxQmlController;
-class OxQmlModel;
 class OxTagProperty;
 
-class OxFrameWidget : public QWidget
+class OxFrameWidget : public OxDocumentView
 {
     Q_OBJECT
-    Q_PROPERTY(OxQmlModel* model READ model WRITE setModel NOTIFY modelChanged)
-    Q_PROPERTY(OxQmlController* controller READ controller WRITE setController NOTIFY controllerChanged)
 
 public:
     enum WidgetCursorType {
@@ -49,12 +45,6 @@ public:
 
     explicit OxFrameWidget(QWidget* parent = nullptr);
     ~OxFrameWidget() override;
-
-    OxQmlModel* model() const { return m_model; }
-    void setModel(OxQmlModel* model);
-    OxQmlController* controller() const { return m_controller; }
-    // A new controller also sets the track label's size from its density.
-    void setController(OxQmlController* controller);
 
     // The caret ruler, whose drag the caret band shares.
     void SetRulerWidget(OxFrameRulerView* ruler) { m_rulerWidget = ruler; }
@@ -114,11 +104,11 @@ public slots:
     void scrollUpdate();
 
 signals:
-    void modelChanged(OxQmlModel* model);
-    void controllerChanged(OxQmlController* controller);
     void RaiseCalcViews();
 
 protected:
+    // A new controller also sets the track label's size from its density.
+    void ControllerSet(OxQmlController* previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -148,8 +138,6 @@ private:
     // follows the extend modifier at once.
     void RefreshCursorForKey(QKeyEvent* event);
 
-    OxQmlModel* m_model = nullptr;
-    OxQmlController* m_controller = nullptr;
     OxFramePainter m_painter;
     Qt::MouseButtons m_selectButtons = Qt::LeftButton;
     Qt::KeyboardModifiers m_extendModifiers = Qt::ControlModifier;

@@ -55,11 +55,8 @@ double TimeMs(const std::function<void()>& call)
 int main(int argc, char** argv)
 {
     BenchDocument bench(argc, argv);
-    const QString error = bench.Open(bench.source);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
+    if (!bench.OpenSource())
         return 1;
-    }
     OxQmlController* controller = bench.controller;
     OxFrameEditForm form;
     form.setModel(bench.model);

@@ -147,9 +147,7 @@ TEST_F(FramePainterTest, OutsideTheDocumentWithTheDisplayGap)
 {
     controller->setHZoom(4);
     controller->setDisplayOffset(50);
-    ScriptedLevels* levels = InstallLevels(20);
-    for (qint16& level : levels->levels)
-        level = 250;
+    InstallLevels(20, 250);
     controller->RaiseUpdateWidget();
     const Geometry g = Measure();
     const qint64 columns = (g.W + g.z - 1) / g.z;
@@ -328,10 +326,7 @@ TEST_F(FramePainterTest, DarkPaletteInvertsBarsAndBackgroundsOnly)
     };
 
     // A dark system palette.
-    QPalette dark = light;
-    dark.setColor(QPalette::Window, QColor("#202020"));
-    dark.setColor(QPalette::WindowText, QColor("#f0f0f0"));
-    qApp->setPalette(dark);
+    qApp->setPalette(DarkPalette(light));
     EXPECT_TRUE(controller->isDarkMode());
     expectDark(Grab(frameView()));
     qApp->setPalette(light);

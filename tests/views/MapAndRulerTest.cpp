@@ -107,9 +107,7 @@ TEST_F(MapAndRulerTest, MapShadesWhatTheFrameViewDoesNotShow)
 {
     controller->setCeiling(200);
     controller->setFloor(100);
-    ScriptedLevels* levels = InstallLevels(20000);
-    for (qint16& level : levels->levels)
-        level = 250;
+    InstallLevels(20000, 250);
     controller->RaiseCalcViews();
     const int L = LevelArea();
     auto lightness = [&](const QImage& image, int x) { return QColor(Rgb(image, x, L / 2)).lightness(); };

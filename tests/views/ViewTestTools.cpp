@@ -78,9 +78,10 @@ void FormTest::Install(OxAudioFragmentListPtr list)
     form->SetAudioFragmentList(list);
 }
 
-ScriptedLevels* FormTest::InstallLevels(qint64 frames)
+ScriptedLevels* FormTest::InstallLevels(qint64 frames, qint16 level)
 {
     auto* levels = new ScriptedLevels(SilentList(frames));
+    levels->levels.assign(size_t(frames), level);
     Install(OxAudioFragmentListPtr(levels));
     return levels;
 }
@@ -93,6 +94,13 @@ OxFrameWidget* FormTest::frameView() const
 int FormTest::Ratio()
 {
     return int(qApp->devicePixelRatio());
+}
+
+QPalette DarkPalette(QPalette palette)
+{
+    palette.setColor(QPalette::Window, QColor("#202020"));
+    palette.setColor(QPalette::WindowText, QColor("#f0f0f0"));
+    return palette;
 }
 
 QImage Grab(QWidget* widget)

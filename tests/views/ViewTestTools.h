@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 
 #include <vector>
 
@@ -46,8 +47,9 @@ protected:
     // Installs a document the way the file flows and the window do, after
     // closing the one before.
     void Install(OxAudioFragmentListPtr list);
-    // A silent MP3 document of frames frames with scripted levels, installed.
-    ScriptedLevels* InstallLevels(qint64 frames);
+    // A silent MP3 document of frames frames with scripted levels, all
+    // level at first, installed.
+    ScriptedLevels* InstallLevels(qint64 frames, qint16 level = 0);
 
     OxFrameWidget* frameView() const;
     // The device pixel ratio (Qt's scale factor).
@@ -55,6 +57,8 @@ protected:
     OxFrameEditForm* form = nullptr;
 };
 
+// The palette with a dark window and light text.
+QPalette DarkPalette(QPalette palette);
 // The widget as it paints now, in device pixels.
 QImage Grab(QWidget* widget);
 // The colour of a pixel without alpha, for comparisons.

@@ -138,10 +138,7 @@ TEST_F(VuMeterTest, RepaintsOnlyTheCellsThatChanged)
 TEST_F(VuMeterTest, DarkModeColours)
 {
     const QPalette light = qApp->palette();
-    QPalette dark = light;
-    dark.setColor(QPalette::Window, QColor("#202020"));
-    dark.setColor(QPalette::WindowText, QColor("#f0f0f0"));
-    qApp->setPalette(dark);
+    qApp->setPalette(DarkPalette(light));
     meter->setVolume(32767, 11603);
     const QImage image = Grab(meter.get());
     const QColor off = controller->darkModeColor(kOff);
