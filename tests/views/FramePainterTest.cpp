@@ -233,6 +233,7 @@ TEST_F(FramePainterTest, ShortTrackIsAPentagonWithoutName)
     };
     track(5, 8, "Short");
     track(20, 90, "A long track with a name");
+    track(92, OxTrackEndOfAudio, "To the end");
     controller->RaiseUpdateWidget();
     const Geometry g = Measure();
     const QImage image = Grab(frameView());
@@ -263,6 +264,9 @@ TEST_F(FramePainterTest, ShortTrackIsAPentagonWithoutName)
     const int band = frameView()->framePainter().trackInfoHeight() * g.r;
     EXPECT_GE(fill(bottom - 2 * g.r, x3, x4), x4 - x3 - band);
     EXPECT_GT(textPixels(g.ColumnX(20), g.ColumnX(90)), 20);
+    // A track open to the end of the audio ends with the last frame.
+    EXPECT_GT(fill(top + 2, g.ColumnX(92), g.ColumnX(100) - 2), 0);
+    EXPECT_EQ(fill(top + 2, g.ColumnX(100) + 2, g.W - 1), 0);
 }
 
 TEST_F(FramePainterTest, ScrollDrawsOnlyTheUncoveredColumns)
