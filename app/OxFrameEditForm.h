@@ -76,6 +76,11 @@ public slots:
     void SelectAll();
 
 signals:
+    // The window's form connects these to its Play, Play Selection and Stop
+    // actions.
+    void RaisePlay();
+    void RaisePlaySelection();
+    void RaiseStop();
     void RaisePlayFinished();
     void RaiseSetTrackStart(qlonglong framePos);
     void RaiseSetTrackEnd(qlonglong framePos);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,10 +46,10 @@ struct Image
 
 std::ostream& operator<<(std::ostream& out, const Image& image) { return out << image.path; }
 
-// Tool-bar and menu icons are 32 x 32 pixels (shown at 32, 20 or 16); the
-// round dialog buttons 64 x 64; a NAME@2x image has twice the pixels of the
-// size it is shown at; mouse cursors are 22 x 22 logical pixels, 44 x 44 in
-// their 2x images.
+// Sizes are the 1x images' pixels, which are logical pixels: tool-bar and
+// menu icons 32 (shown at 32, 20 or 16); the round dialog buttons 64; a
+// NAME@2x image has twice the pixels of the size it is shown at. Mouse
+// cursors are 22 x 22 logical pixels, 44 x 44 in their 2x images.
 const Image kImages[] = {
     // File menu and main tool bar
     {":/Resources/action_open.png", 32, 32},
@@ -111,7 +112,7 @@ const Image kImages[] = {
     {":/Resources/playback_sharp@2x.png", 40, 40},
     {":/Resources/playback_slow@2x.png", 40, 40},
     {":/Resources/playback_fast@2x.png", 40, 40},
-    {":/Resources/reset_black.png", 32, 32},
+    {":/Resources/reset_black.png", 16, 16},
     // Recording and conversion dialogs
     {":/Resources/action_record_big.png", 64, 64},
     {":/Resources/action_recording_big.png", 64, 64},
@@ -132,8 +133,8 @@ const Image kImages[] = {
     {":/Resources/play_guide_down.png", 16, 16},
     {":/Resources/close_guide_upgrade.png", 32, 32},
     {":/Resources/close_guide_upgrade_down.png", 32, 32},
-    {":/Resources/arrow_down_green.png", 96, 96},
-    {":/Resources/action_rate_big_no_shadow.png", 144, 144},
+    {":/Resources/arrow_down_green.png", 64, 64},
+    {":/Resources/action_rate_big_no_shadow.png", 72, 72},
 };
 
 std::string testName(const ::testing::TestParamInfo<Image>& info)
@@ -179,6 +180,32 @@ TEST_P(ResourceImage, HasATransparentBackground)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ResourceImage, ::testing::ValuesIn(kImages), testName);
+
+// Beside every 1x image lies NAME@2x.png with twice its pixels, which Qt
+// loads in its place on a high-density screen.
+std::vector<Image> oneTimesImages()
+{
+    std::vector<Image> images;
+    for (const Image& image : kImages)
+        if (!QString(image.path).contains("@2x") && QString(image.path).endsWith(".png"))
+            images.push_back(image);
+    return images;
+}
+
+class OneTimesImage : public ::testing::TestWithParam<Image>
+{
+};
+
+TEST_P(OneTimesImage, HasATwoTimesSibling)
+{
+    const QImage sibling(QString(GetParam().path).replace(".png", "@2x.png"));
+    ASSERT_FALSE(sibling.isNull());
+    EXPECT_EQ(sibling.width(), 2 * GetParam().width);
+    EXPECT_EQ(sibling.height(), 2 * GetParam().height);
+    EXPECT_EQ(sibling.devicePixelRatio(), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, OneTimesImage, ::testing::ValuesIn(oneTimesImages()), testName);
 
 // The frame view makes its cursors with these hot spots (in logical
 // pixels): each must lie on the drawing, not beside it.
