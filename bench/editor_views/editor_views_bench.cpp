@@ -2,8 +2,9 @@
 // repaints of the frame view at zoom 1, 4 and 16, scrolls by 1 and by 100
 // frames, ten seconds of playback at 25 position reports a second with
 // positions inside frames (frame view, both rulers, map), the overview
-// picture's rebuild and a map paint. The form is 1600 x 400 logical pixels,
-// offscreen; run once per scale factor (QT_SCALE_FACTOR). Prints median,
+// picture's rebuild and a map paint. The form is 1600 logical pixels wide
+// and as tall as it takes to give the frame view 400; run once per scale
+// factor (QT_SCALE_FACTOR). Prints median,
 // 95th percentile and maximum in milliseconds per case, with the goal.
 #include "BenchDocument.h"
 #include "OxFrameEditForm.h"
@@ -14,6 +15,7 @@
 #include "ui_OxFrameEditForm.h"
 
 #include <QElapsedTimer>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdio>
@@ -68,6 +70,8 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     Ui::FrameEditForm* ui = form.ui;
     OxFrameWidget* frames = ui->widgetMP3Frames;
+    form.resize(1600, 400 + form.height() - frames->height());
+    QCoreApplication::processEvents();
     const qint64 total = qint64(controller->totalFrames());
     std::printf("frames %lld, scale %g, frame view %d x %d device pixels\n", static_cast<long long>(total),
                 qApp->devicePixelRatio(), frames->width() * int(qApp->devicePixelRatio()),
@@ -127,8 +131,10 @@ int main(int argc, char** argv)
         rebuild.Add(TimeMs([&] { ui->widgetFrameMap->repaint(); }));
         mapPaint.Add(TimeMs([&] { ui->widgetFrameMap->repaint(); }));
     }
-    std::printf("overview picture: %d frames per column, %d columns\n",
-                ui->widgetFrameMap->mapPainter().framesPerColumn(), ui->widgetFrameMap->mapPainter().pixmapWidth());
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    std::printf("overview picture on a %d x %d screen: %d frames per column, %d columns\n", screen.width(),
+                screen.height(), ui->widgetFrameMap->mapPainter().framesPerColumn(),
+                ui->widgetFrameMap->mapPainter().pixmapWidth());
     rebuild.Print("overview rebuild (with its paint)", "under 30");
     mapPaint.Print("map paint", "under 4");
     return 0;
