@@ -237,6 +237,10 @@ void OxFramePainter::paintBaseFrames(QPainter& painter, int width, int framesPer
         clipRegion = painter.clipRegion();
         if (clipRegion.isEmpty())
             clipRegion = QRegion(clip.toAlignedRect());
+        // The plain background of every column at once: one wide fill costs
+        // far less than the many one-column fills above the bars would.
+        const qint64 columns = overview ? lastCol - column : std::min(lastCol - column, total - frame);
+        painter.fillRect(QRect(int(column * columnWidth), T, int(columns * columnWidth), A), backColor);
     }
     // The overview's running average: bar heights, and the raw level of each
     // frame after the first as it is fetched.
@@ -278,7 +282,8 @@ void OxFramePainter::paintBaseFrames(QPainter& painter, int width, int framesPer
                                      : marker == kUnusableFrame ? badFrameBackColor
                                      : isEdit ? editBackColor
                                               : backColor;
-                painter.fillRect(x, T, columnWidth, B - h - T, back);
+                if (back != backColor)
+                    painter.fillRect(x, T, columnWidth, B - h - T, back);
             }
             ++column;
         }

@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -131,7 +132,17 @@ void OxRulerPainter::paintFrames(QPainter& painter)
         caretWidth = int(s * m_controller->playPosWidth());
     }
     const double endX = (total + origin / m_pxPerFrame) * m_pxPerFrame;
-    painter.setPen(QPen(m_controller->uiTextColor(), int(r * s)));
+    // Labels in the text colour; ticks and base line as a pen of that colour
+    // int(r * s) pixels wide draws them (square caps), filled as rectangles:
+    // a wide pen strokes each long tick as a polygon, many times slower.
+    const QColor ink = m_controller->uiTextColor();
+    painter.setPen(ink);
+    const double half = int(r * s) / 2.0;
+    auto line = [&](QPointF a, QPointF b) {
+        painter.fillRect(QRectF(QPointF(std::min(a.x(), b.x()) - half, std::min(a.y(), b.y()) - half),
+                                QPointF(std::max(a.x(), b.x()) + half, std::max(a.y(), b.y()) + half)),
+                         ink);
+    };
 
     const OxViewGeometry::RulerTick firstTick = OxViewGeometry::FirstRulerTick(origin, caretWidth, m_step);
     double x = firstTick.x;
@@ -141,9 +152,9 @@ void OxRulerPainter::paintFrames(QPainter& painter)
     const int baseline = m_gridAtTop ? H - m_labelGap : m_labelHeight + m_labelGap;
     auto tick = [&](double at, int length) {
         if (m_gridAtTop)
-            painter.drawLine(QPointF(at, 0), QPointF(at, length));
+            line(QPointF(at, 0), QPointF(at, length));
         else
-            painter.drawLine(QPointF(at, H), QPointF(at, H - length));
+            line(QPointF(at, H), QPointF(at, H - length));
     };
     bool passedEnd = false;
     while (x - labelWidth / 2 < W) {
@@ -168,7 +179,7 @@ void OxRulerPainter::paintFrames(QPainter& painter)
         }
         if (!passedEnd) {
             const double y = m_gridAtTop ? 0 : H - 1;
-            painter.drawLine(QPointF(x, y), QPointF(x + m_step.pixelsPerStep, y));
+            line(QPointF(x, y), QPointF(x + m_step.pixelsPerStep, y));
         }
         x += m_step.pixelsPerStep;
         time += m_step.intervalMs;

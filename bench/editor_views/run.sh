@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # Times the paints of the editing form over the 60-minute MP3 of
-# make_hour_mp3.sh at Qt's scale factor 1 and 2, on an X server of its own
-# whose 2560 x 1600 screen sets the overview picture's width, and prints
-# the machine.
+# make_hour_mp3.sh at Qt's scale factor 1 and 2, and prints the machine.
 # usage: run.sh EDITOR_VIEWS_BENCH MEDIA_DIR
 set -euo pipefail
 BENCH=${1:?usage: run.sh EDITOR_VIEWS_BENCH MEDIA_DIR}
@@ -11,5 +9,5 @@ FILE=$(bash "$(dirname "$0")/../make_hour_mp3.sh" "$DIR")
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
 for scale in 1 2; do
   echo "== scale $scale"
-  QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 2560x1600x24 -nolisten tcp" "$BENCH" "$FILE"
+  QT_SCALE_FACTOR=$scale "$BENCH" "$FILE"
 done

@@ -314,6 +314,31 @@ TEST_F(FramePainterTest, ScrollDrawsOnlyTheUncoveredColumns)
     controller->setPlayState(OxQmlController::OxStopped);
 }
 
+// The picture kept between paints, scrolled and drawn only where uncovered,
+// shows what a full redraw shows: levels, edit points and markers, the
+// document's edges with the display gap.
+TEST_F(FramePainterTest, ScrolledPictureEqualsAFullRedraw)
+{
+    controller->setHZoom(2);
+    SetRange(200, 100);
+    ScriptedLevels* levels = InstallLevels(3000);
+    for (size_t i = 0; i < levels->levels.size(); ++i) {
+        levels->levels[i] = qint16(90 + (i * 37) % 120);
+        levels->editPoints[i] = i % 97 == 0;
+    }
+    levels->levels[1005] = -1;
+    levels->levels[1006] = -2;
+    levels->levels[1007] = -3;
+    controller->setScrollFrame(1000);
+    Grab(frameView());
+    for (qint64 to : {1003, 996, 1001, 1500, 10, 0, 2999, 3000}) {
+        controller->setScrollFrame(double(to));
+        const QImage scrolled = Grab(frameView());
+        frameView()->CalcViews();
+        EXPECT_EQ(scrolled, Grab(frameView())) << "position " << to;
+    }
+}
+
 TEST_F(FramePainterTest, DarkPaletteInvertsBarsAndBackgroundsOnly)
 {
     const QPalette light = qApp->palette();

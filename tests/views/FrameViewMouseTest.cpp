@@ -206,7 +206,8 @@ TEST_F(FrameViewMouseTest, DraggingPastAnEdgeScrollsToTheEndInOneTick)
     controller->setScrollFrame(1997);
     Press(frameView(), QPoint(frameView()->width() - 20, BarY()));
     Move(frameView(), QPoint(frameView()->width() + 30, BarY()));
-    QTest::qWait(150);
+    // The timer's first tick (100 ms; later on a busy machine).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->scrollFrame() != 1997; }, 5000));
     EXPECT_EQ(controller->scrollFrame(), 2000);
     EXPECT_EQ(End(), 2000);
     QTest::qWait(150);
@@ -217,7 +218,7 @@ TEST_F(FrameViewMouseTest, DraggingPastAnEdgeScrollsToTheEndInOneTick)
     controller->setScrollFrame(3);
     Press(frameView(), QPoint(frameView()->width() / 2 + 20, BarY()));
     Move(frameView(), QPoint(-30, BarY()));
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->scrollFrame() != 3; }, 5000));
     EXPECT_EQ(controller->scrollFrame(), 0);
     Release(frameView(), QPoint(-30, BarY()));
     EXPECT_EQ(Start(), 0);

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -203,5 +204,19 @@ TEST_F(MapAndRulerTest, WithoutAFormatTheRulersShowOnlyTheirBackground)
     for (QWidget* ruler : {static_cast<QWidget*>(ui()->widgetMP3CaretRuler), static_cast<QWidget*>(ui()->widgetMP3MapRuler)}) {
         const QImage image = Grab(ruler);
         EXPECT_EQ(InkColumns(image, 0, image.width()), 0);
+        // A gradient from the window colour at the top down to it darker(120):
+        // each row one colour, each a little darker than the row above.
+        const QColor top = controller->uiWindowColor();
+        const QColor bottom = top.darker(120);
+        const int last = image.height() - 1;
+        EXPECT_TRUE(std::abs(QColor(Rgb(image, 0, 0)).value() - top.value()) <= 2);
+        EXPECT_TRUE(std::abs(QColor(Rgb(image, 0, last)).value() - bottom.value()) <= 2)
+            << QColor(Rgb(image, 0, last)).name().toStdString() << " " << bottom.name().toStdString();
+        for (int y = 0; y <= last; ++y) {
+            for (int x : {1, image.width() / 2, image.width() - 1})
+                ASSERT_EQ(Rgb(image, x, y), Rgb(image, 0, y)) << "row " << y;
+            if (y > 0)
+                ASSERT_LE(QColor(Rgb(image, 0, y)).value(), QColor(Rgb(image, 0, y - 1)).value()) << "row " << y;
+        }
     }
 }
