@@ -2,10 +2,10 @@
 // repaints of the frame view at zoom 1, 4 and 16, scrolls by 1 and by 100
 // frames, ten seconds of playback at 25 position reports a second with
 // positions inside frames (frame view, both rulers, map), the overview
-// picture's rebuild and a map paint. The form is 1600 logical pixels wide
-// and as tall as it takes to give the frame view 400; run once per scale
-// factor (QT_SCALE_FACTOR). Prints median,
-// 95th percentile and maximum in milliseconds per case, with the goal.
+// picture's rebuild and a map paint. The form, offscreen, is 1600 x 400
+// logical pixels, then as tall as a window's, with a frame view 400 high;
+// run once per scale factor (QT_SCALE_FACTOR). Prints median, 95th
+// percentile and maximum in milliseconds per case, with the goal.
 #include "BenchDocument.h"
 #include "OxFrameEditForm.h"
 #include "OxFrameMapView.h"
