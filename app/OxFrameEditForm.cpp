@@ -97,6 +97,16 @@ bool OxFrameEditForm::IsPlaying() const
     return m_controller && m_controller->isPlaying();
 }
 
+QString OxFrameEditForm::PlayingTimeText(qint64 ms, qint64& lastShown, bool& show) const
+{
+    const bool playing = IsPlaying();
+    bool blanked = false;
+    lastShown = OxViewGeometry::ShownPositionMs(ms, playing, lastShown, blanked);
+    show = !playing || blanked;
+    const QString text = OxQmlController::GetTimeString(lastShown, false, false);
+    return blanked ? OxViewGeometry::BlankHundredths(text) : text;
+}
+
 OxFrameSizeInfoPtr OxFrameEditForm::ListFormat() const
 {
     OxAudioFragmentListPtr list = m_model ? m_model->GetAudioFragmentList() : OxAudioFragmentListPtr();
@@ -235,17 +245,12 @@ void OxFrameEditForm::ScrollValueChanged(qlonglong d)
     const qint64 posMs = OxViewGeometry::FramesToMs(pos, samples, rate);
     const qint64 selMs = OxViewGeometry::FramesToMs(span, samples, rate);
 
-    const bool playing = IsPlaying();
-    bool blanked = false;
-    const qint64 shown = OxViewGeometry::ShownPositionMs(posMs, playing, m_lastPlayPosMs, blanked);
-    m_lastPlayPosMs = shown;
-    QString posText = OxQmlController::GetTimeString(shown, false, false);
-    if (blanked)
-        posText = OxViewGeometry::BlankHundredths(posText);
+    bool show = false;
+    const QString posText = PlayingTimeText(posMs, m_lastPlayPosMs, show);
     const QString selText = OxQmlController::GetTimeString(selMs, true, false);
     const int digits = posText.length() - 1;
     SetLcdDigits(ui->lcdTimer, digits);
-    if (!playing || blanked)
+    if (show)
         ui->lcdTimer->display(posText);
     SetLcdDigits(ui->lcdTimerSel, digits);
     ui->lcdTimerSel->display(selText);
@@ -337,14 +342,9 @@ void OxFrameEditForm::DisplayFragmentInfo(OxRepackInfoPtr fragment, long long of
     if (offset == m_curRepackOffset)
         return;
     const qint64 ms = qint64((fragment->GetStartFrame() + offset) * m_msPerFrame);
-    const bool playing = IsPlaying();
-    bool blanked = false;
-    const qint64 shown = OxViewGeometry::ShownPositionMs(ms, playing, m_lastSourcePosMs, blanked);
-    m_lastSourcePosMs = shown;
-    QString text = OxQmlController::GetTimeString(shown, false, false);
-    if (blanked)
-        text = OxViewGeometry::BlankHundredths(text);
-    if (!playing || blanked)
+    bool show = false;
+    const QString text = PlayingTimeText(ms, m_lastSourcePosMs, show);
+    if (show)
         ui->lineEditFileLocation->setText(text);
     m_curRepackOffset = offset;
 }

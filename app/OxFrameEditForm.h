@@ -111,6 +111,10 @@ private:
     // The caret frame; 0 without a controller.
     qlonglong ScrollFrame() const;
     bool IsPlaying() const;
+    // The position text of ms. While playing only the whole second shows:
+    // lastShown is what was last meant for the field, and the text is to be
+    // shown (show) only when its whole second changed, hundredths blank.
+    QString PlayingTimeText(qint64 ms, qint64& lastShown, bool& show) const;
     // The document's frame-size information: of the edit list for the
     // read-outs, of its first fragment for the fields; null without frames.
     OxFrameSizeInfoPtr ListFormat() const;

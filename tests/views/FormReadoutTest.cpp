@@ -134,17 +134,25 @@ TEST_F(FormReadoutTest, TenHoursTakeOneMoreDigitPlace)
 
 TEST_F(FormReadoutTest, WholeSecondsWhilePlaying)
 {
+    // The source location field follows the same rule.
     InstallLevels(8000);
     controller->setScrollFrame(200);
     EXPECT_TRUE(Shows(ui()->lcdTimer, "0:00:05.22"));
+    EXPECT_EQ(ui()->lineEditFileLocation->text(), "0:00:05.22");
     controller->setPlayState(OxQmlController::OxPlaying);
     controller->setDblScrollFrame(200.4);
     controller->setDblScrollFrame(201.2);
     EXPECT_TRUE(Shows(ui()->lcdTimer, "0:00:05.  "));
+    EXPECT_EQ(ui()->lineEditFileLocation->text(), "0:00:05.  ");
     controller->setDblScrollFrame(202.5);
     EXPECT_TRUE(Shows(ui()->lcdTimer, "0:00:05.  "));
+    EXPECT_EQ(ui()->lineEditFileLocation->text(), "0:00:05.  ");
+    controller->setDblScrollFrame(240.5);
+    EXPECT_TRUE(Shows(ui()->lcdTimer, "0:00:06.  "));
+    EXPECT_EQ(ui()->lineEditFileLocation->text(), "0:00:06.  ");
     controller->setPlayState(OxQmlController::OxStopped);
-    EXPECT_TRUE(Shows(ui()->lcdTimer, "0:00:05.28"));
+    EXPECT_TRUE(Shows(ui()->lcdTimer, "0:00:06.27"));
+    EXPECT_EQ(ui()->lineEditFileLocation->text(), "0:00:06.27");
 }
 
 TEST_F(FormReadoutTest, TrackAndFragmentFields)
