@@ -48,6 +48,20 @@ protected:
         QCursor::setPos(widget->mapToGlobal(p));
         QTest::qWait(200);
     }
+    // The cursor on the screen once it has the size and hot spot expected (a
+    // busy server may take longer than the wait above), or after five
+    // seconds.
+    static ScreenCursor CursorOnceItIs(const ScreenCursor& expected)
+    {
+        QTest::qWaitFor(
+            [&] {
+                const ScreenCursor c = CurrentCursor();
+                return c.width == expected.width && c.height == expected.height && c.hotX == expected.hotX &&
+                       c.hotY == expected.hotY;
+            },
+            5000);
+        return CurrentCursor();
+    }
 };
 
 TEST_F(CursorOnScreenTest, CursorsKeepTheirLogicalSizeAndHotSpot)
@@ -69,7 +83,7 @@ TEST_F(CursorOnScreenTest, CursorsKeepTheirLogicalSizeAndHotSpot)
     PointAt(frameView(), QPoint(x + 1, y));
     PointAt(frameView(), QPoint(int(std::floor(60 * controller->effectiveHZoom())) + 1, y));
     ASSERT_EQ(frameView()->cursor().shape(), Qt::BitmapCursor);
-    ScreenCursor shown = CurrentCursor();
+    ScreenCursor shown = CursorOnceItIs({22 * ratio, 22 * ratio, 11 * ratio, 11 * ratio});
     EXPECT_EQ(shown.width, 22 * ratio);
     EXPECT_EQ(shown.height, 22 * ratio);
     EXPECT_EQ(shown.hotX, 11 * ratio);
@@ -78,7 +92,7 @@ TEST_F(CursorOnScreenTest, CursorsKeepTheirLogicalSizeAndHotSpot)
     // The arrow-scrub cursor over the map while playing: hot spot (1, 2).
     controller->setPlayState(OxQmlController::OxPlaying);
     PointAt(form->ui->widgetFrameMap, QPoint(50, 10));
-    shown = CurrentCursor();
+    shown = CursorOnceItIs({22 * ratio, 22 * ratio, 1 * ratio, 2 * ratio});
     EXPECT_EQ(shown.width, 22 * ratio);
     EXPECT_EQ(shown.hotX, 1 * ratio);
     EXPECT_EQ(shown.hotY, 2 * ratio);
