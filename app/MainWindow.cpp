@@ -53,7 +53,9 @@ MainWindow::MainWindow(QWidget* parent)
     m_recentFilesSeparator = m_ui->menuFile->addSeparator();
     for (QAction* action : m_recentFileActs)
         m_ui->menuFile->addAction(action);
-    // FILLED BY THE FILE FLOWS: prune the recent files.
+    // Drops the entries whose files are gone; the window hears of the list
+    // only once its slot is connected below.
+    m_controller->addRecentFile(QString());
     connect(m_ui->menuFile, &QMenu::aboutToShow, this, &MainWindow::FileMenuAboutToShow);
     readSettings(true);
 
@@ -127,8 +129,9 @@ MainWindow::~MainWindow()
 
 void MainWindow::loadProject(const QString& path)
 {
-    // FILLED BY THE FILE FLOWS: unsaved-changes question, project load.
-    Q_UNUSED(path);
+    if (!m_controller->CheckAndPromptForUnsavedChanges(false, false, false))
+        return;
+    m_controller->loadProjectUrl(QUrl::fromLocalFile(path));
     updateDesktopViews(true);
 }
 

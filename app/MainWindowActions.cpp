@@ -126,7 +126,12 @@ void MainWindow::on_actionExit_triggered()
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
-    // FILLED BY THE FILE FLOWS: the unsaved-changes question.
+    // Cancelling the unsaved-changes question keeps the window, and its
+    // settings unwritten.
+    if (!m_controller->CheckAndPromptForUnsavedChanges(false, false, false)) {
+        e->ignore();
+        return;
+    }
     writeSettings();
     e->accept();
 }

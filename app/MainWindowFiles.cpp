@@ -7,8 +7,7 @@
 
 void MainWindow::loadFiles(const QStringList& list)
 {
-    // FILLED BY THE FILE FLOWS: m_controller->loadFiles(list);
-    Q_UNUSED(list);
+    m_controller->loadFiles(list);
     updateDesktopViews(true);
 }
 
@@ -30,7 +29,8 @@ void MainWindow::updateRecentFileActions()
 
 void MainWindow::FileMenuAboutToShow()
 {
-    // FILLED BY THE FILE FLOWS: m_controller->addRecentFile(QString());
+    // Files removed since the list was built leave it before the menu opens.
+    m_controller->addRecentFile(QString());
 }
 
 void MainWindow::openRecentFile()
