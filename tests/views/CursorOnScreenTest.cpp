@@ -50,16 +50,16 @@ protected:
     }
     // The cursor on the screen once it has the size and hot spot expected (a
     // busy server may take longer than the wait above), or after five
-    // seconds.
+    // seconds; the caller compares.
     static ScreenCursor CursorOnceItIs(const ScreenCursor& expected)
     {
-        QTest::qWaitFor(
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 const ScreenCursor c = CurrentCursor();
                 return c.width == expected.width && c.height == expected.height && c.hotX == expected.hotX &&
                        c.hotY == expected.hotY;
             },
-            5000);
+            5000));
         return CurrentCursor();
     }
 };

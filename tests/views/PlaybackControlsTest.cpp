@@ -107,9 +107,9 @@ TEST_F(PlaybackControlsTest, RowsIconsAndResetButtons)
     }
     // Icons of 20 logical pixels from their 2x images, at either end.
     for (const char* name : {"labelSpk1", "labelSpk3", "labelFlat", "labelSharp", "labelSlow", "labelFast"}) {
-        const QPixmap* pixmap = Child<QLabel>(&panel, name)->pixmap();
-        ASSERT_TRUE(pixmap && !pixmap->isNull()) << name;
-        EXPECT_EQ(pixmap->size() / pixmap->devicePixelRatio(), QSize(20, 20)) << name;
+        const QPixmap pixmap = Child<QLabel>(&panel, name)->pixmap(Qt::ReturnByValue);
+        ASSERT_FALSE(pixmap.isNull()) << name;
+        EXPECT_EQ(pixmap.size() / pixmap.devicePixelRatio(), QSize(20, 20)) << name;
     }
     for (const char* name : {"pushButtonVolReset", "pushButtonPitchReset", "pushButtonTempoReset"}) {
         QPushButton* button = Child<QPushButton>(&panel, name);
