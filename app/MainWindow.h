@@ -239,8 +239,6 @@ private:
     // Where the guide points: an action, or a point on the screen; false
     // when the guide has no anchor or needs audio and there is none.
     bool GuideAnchor(const QString& guideId, QAction*& action, QPoint& point) const;
-    // The frame view's caret column, counted in frames from its left edge.
-    qint64 PlayCaretColumn() const;
     // The version check's steps.
     void startRequest(const QUrl& url);
     bool CheckResultForNewerVersion(const QString& text);

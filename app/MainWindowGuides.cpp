@@ -5,6 +5,7 @@
 
 #include "OxAudioFragmentList.h"
 #include "OxFrameEditForm.h"
+#include "OxFrameWidget.h"
 #include "OxGuideDialog.h"
 #include "OxPlaybackControls.h"
 #include "OxQmlController.h"
@@ -58,13 +59,15 @@ const ActionAnchor kActionAnchors[] = {
 struct ButtonAnchor
 {
     const char* id;
-    const char* button;
+    QPushButton* Ui::FrameEditForm::*button;
 };
 
 const ButtonAnchor kButtonAnchors[] = {
-    {"sel_start", "buttonSelectionStart"},     {"sel_end", "buttonSelectionEnd"},
-    {"track_start_end", "buttonTrackStart"},   {"track_split", "buttonTrackSplit"},
-    {"del_track", "buttonDeleteTrack"},
+    {"sel_start", &Ui::FrameEditForm::buttonSelectionStart},
+    {"sel_end", &Ui::FrameEditForm::buttonSelectionEnd},
+    {"track_start_end", &Ui::FrameEditForm::buttonTrackStart},
+    {"track_split", &Ui::FrameEditForm::buttonTrackSplit},
+    {"del_track", &Ui::FrameEditForm::buttonDeleteTrack},
 };
 
 const char* const kPlaybackAnchors[] = {"playback_vol", "playback_pitch", "playback_tempo"};
@@ -122,13 +125,14 @@ bool MainWindow::GuideAnchor(const QString& guideId, QAction*& action, QPoint& p
         point = widget->mapToGlobal(local);
         return true;
     };
-    const QWidget* frames = form->widgetMP3Frames;
+    const OxFrameWidget* frames = form->widgetMP3Frames;
     if (guideId == QLatin1String("audio_display") || guideId == QLatin1String("mouse_sel"))
         return at(frames, QPoint(3 * frames->width() / 4, frames->height() / 2));
     if (guideId == QLatin1String("current_play_pos")) {
         // The caret's column in logical pixels: a column is hZoom device
         // pixels.
-        return at(frames, QPoint(int(m_controller->effectiveHZoom() * double(PlayCaretColumn())), 0));
+        const qint64 caret = frames->GetPlayStartFrame(0, -1);
+        return at(frames, QPoint(int(m_controller->effectiveHZoom() * double(caret)), 0));
     }
     if (guideId == QLatin1String("audio_time_ruler")) {
         const QWidget* ruler = form->widgetMP3CaretRuler;
@@ -140,8 +144,8 @@ bool MainWindow::GuideAnchor(const QString& guideId, QAction*& action, QPoint& p
     }
     for (const ButtonAnchor& anchor : kButtonAnchors) {
         if (guideId == QLatin1String(anchor.id)) {
-            const auto* button = m_ui->widgetFrameView->findChild<QWidget*>(QLatin1String(anchor.button));
-            return button && at(button, QPoint(button->width() - 1, 0));
+            const QWidget* button = form->*anchor.button;
+            return at(button, QPoint(button->width() - 1, 0));
         }
     }
     for (int i = 0; i < int(std::size(kPlaybackAnchors)); ++i) {
@@ -151,13 +155,6 @@ bool MainWindow::GuideAnchor(const QString& guideId, QAction*& action, QPoint& p
         }
     }
     return false;
-}
-
-qint64 MainWindow::PlayCaretColumn() const
-{
-    // FILLED BY THE FRAME VIEW: its GetPlayStartFrame(0, -1). Until it draws
-    // a caret, the caret stands at the view's left edge.
-    return 0;
 }
 
 bool MainWindow::ShowUIGuideDialogId(QString guideId, QAction* guideAction, QPoint guidePos)
