@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -195,6 +196,7 @@ TEST_F(GuideDriverTest, PointGuidesPointIntoTheirViews)
     InstallTwoFragments();
     QApplication::processEvents();
     const Ui::FrameEditForm* form = mainWindow->findChild<OxFrameEditForm*>()->ui;
+    const auto topRight = [](const QWidget& w) { return QPoint(w.width() - 1, 0); };
     struct Case
     {
         const char* id;
@@ -206,6 +208,11 @@ TEST_F(GuideDriverTest, PointGuidesPointIntoTheirViews)
         {"audio_time_ruler", form->widgetMP3CaretRuler,
          [](const QWidget& w) { return QPoint(3 * w.width() / 4, w.height() / 2); }},
         {"audio_map_ruler", form->widgetFrameMap, [](const QWidget& w) { return QPoint(w.width() / 4, w.height() / 2); }},
+        {"sel_start", form->buttonSelectionStart, topRight},
+        {"sel_end", form->buttonSelectionEnd, topRight},
+        {"track_start_end", form->buttonTrackStart, topRight},
+        {"track_split", form->buttonTrackSplit, topRight},
+        {"del_track", form->buttonDeleteTrack, topRight},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -225,6 +232,71 @@ TEST_F(GuideDriverTest, PointGuidesPointIntoTheirViews)
         EXPECT_TRUE(met) << "point " << point.x() << "," << point.y() << " guide at " << guide->x() << ","
                          << guide->y();
         EXPECT_EQ(Click(guide, NextRect), c.id);
+    }
+}
+
+TEST_F(GuideDriverTest, PlayPositionGuidePointsAtTheDrawnCaret)
+{
+    MakeWindow();
+    mainWindow->move(60, 40);
+    InstallTwoFragments();
+    QApplication::processEvents();
+    QWidget* frames = mainWindow->findChild<OxFrameEditForm*>()->ui->widgetMP3Frames;
+    // The caret as drawn: the first column, halfway down the view, in the
+    // caret's red; the picture is in device pixels.
+    const QImage picture = frames->grab().toImage();
+    const int y = picture.height() / 2;
+    int caretX = -1;
+    for (int x = 0; x < picture.width() && caretX < 0; ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        if (c.red() > 150 && c.green() < 110 && c.blue() < 110)
+            caretX = x;
+    }
+    ASSERT_GT(caretX, 0);
+    const QPoint caret = frames->mapToGlobal(QPoint(int(caretX / picture.devicePixelRatio()), 0));
+
+    while (OxGuideDialog::NextDisplayMessage() != "current_play_pos")
+        Mark({OxGuideDialog::NextDisplayMessage()});
+    OxGuideDialog* guide = Attempt();
+    ASSERT_NE(guide, nullptr);
+    bool met = false;
+    for (const QPoint& corner : Corners(*guide))
+        met = met || (corner - caret).manhattanLength() <= 2;
+    EXPECT_TRUE(met) << "caret " << caret.x() << "," << caret.y() << " guide at " << guide->x() << ","
+                     << guide->y() << " ratio " << picture.devicePixelRatio();
+}
+
+TEST_F(GuideDriverTest, PlaybackGuidesPointAtTheirSliders)
+{
+    MakeWindow();
+    InstallTwoFragments();
+    QApplication::processEvents();
+    const std::pair<const char*, const char*> cases[] = {
+        {"playback_vol", "horizontalSliderVol"},
+        {"playback_pitch", "horizontalSliderPitch"},
+        {"playback_tempo", "horizontalSliderTempo"},
+    };
+    for (const auto& [id, sliderName] : cases) {
+        SCOPED_TRACE(id);
+        QSettings().remove("Warnings");
+        while (OxGuideDialog::NextDisplayMessage() != id)
+            Mark({OxGuideDialog::NextDisplayMessage()});
+        OxGuideDialog* guide = Attempt();
+        ASSERT_NE(guide, nullptr);
+        const auto* slider = mainWindow->findChild<QWidget*>(sliderName);
+        ASSERT_NE(slider, nullptr);
+        // The tip lies in the slider's row: within the slider's span across,
+        // and within the status bar's height.
+        const QRect sliderRect(slider->mapToGlobal(QPoint(0, 0)), slider->size());
+        const QWidget* bar = mainWindow->statusBar();
+        const QRect panelRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        int met = 0;
+        for (const QPoint& corner : Corners(*guide))
+            met += corner.x() >= sliderRect.left() && corner.x() <= sliderRect.right()
+                && corner.y() >= panelRect.top() && corner.y() <= panelRect.bottom();
+        EXPECT_EQ(met, 1) << "guide at " << guide->x() << "," << guide->y() << " slider at " << sliderRect.x() << ","
+                          << sliderRect.y() << " " << sliderRect.width();
+        EXPECT_EQ(Click(guide, NextRect), id);
     }
 }
 
