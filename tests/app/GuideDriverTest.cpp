@@ -99,6 +99,15 @@ protected:
             settings.setValue(kShown.arg(id), true);
     }
 
+    // A guide attempt with exactly the guides before `id` marked as shown.
+    OxGuideDialog* AttemptAt(const QString& id)
+    {
+        QSettings().remove("Warnings");
+        while (OxGuideDialog::NextDisplayMessage() != id)
+            Mark({OxGuideDialog::NextDisplayMessage()});
+        return Attempt();
+    }
+
     // The tool-bar button that shows the action.
     QWidget* Button(QAction* action) const
     {
@@ -169,11 +178,7 @@ TEST_F(GuideDriverTest, ActionGuidesPointFivePixelsInsideTheirButtonOnTheScreen)
     };
     for (const auto& [id, action] : cases) {
         SCOPED_TRACE(id);
-        // Every guide before this one was shown already.
-        QSettings().remove("Warnings");
-        while (OxGuideDialog::NextDisplayMessage() != id)
-            Mark({OxGuideDialog::NextDisplayMessage()});
-        OxGuideDialog* guide = Attempt();
+        OxGuideDialog* guide = AttemptAt(id);
         ASSERT_NE(guide, nullptr);
         QWidget* button = Button(action);
         ASSERT_NE(button, nullptr);
@@ -216,11 +221,7 @@ TEST_F(GuideDriverTest, PointGuidesPointIntoTheirViews)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        // Every guide before this one was shown already.
-        QSettings().remove("Warnings");
-        while (OxGuideDialog::NextDisplayMessage() != c.id)
-            Mark({OxGuideDialog::NextDisplayMessage()});
-        OxGuideDialog* guide = Attempt();
+        OxGuideDialog* guide = AttemptAt(c.id);
         ASSERT_NE(guide, nullptr);
         const QPoint point = c.widget->mapToGlobal(c.local(*c.widget));
         // A point is a target of no size: the tip goes onto it, give or take
@@ -255,9 +256,7 @@ TEST_F(GuideDriverTest, PlayPositionGuidePointsAtTheDrawnCaret)
     ASSERT_GT(caretX, 0);
     const QPoint caret = frames->mapToGlobal(QPoint(int(caretX / picture.devicePixelRatio()), 0));
 
-    while (OxGuideDialog::NextDisplayMessage() != "current_play_pos")
-        Mark({OxGuideDialog::NextDisplayMessage()});
-    OxGuideDialog* guide = Attempt();
+    OxGuideDialog* guide = AttemptAt("current_play_pos");
     ASSERT_NE(guide, nullptr);
     bool met = false;
     for (const QPoint& corner : Corners(*guide))
@@ -278,10 +277,7 @@ TEST_F(GuideDriverTest, PlaybackGuidesPointAtTheirSliders)
     };
     for (const auto& [id, sliderName] : cases) {
         SCOPED_TRACE(id);
-        QSettings().remove("Warnings");
-        while (OxGuideDialog::NextDisplayMessage() != id)
-            Mark({OxGuideDialog::NextDisplayMessage()});
-        OxGuideDialog* guide = Attempt();
+        OxGuideDialog* guide = AttemptAt(id);
         ASSERT_NE(guide, nullptr);
         const auto* slider = mainWindow->findChild<QWidget*>(sliderName);
         ASSERT_NE(slider, nullptr);
