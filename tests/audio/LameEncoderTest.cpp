@@ -5,6 +5,8 @@
 
 #include "ControllerHarness.h"
 
+#include "AudioInfo.h"
+#include "OxDecodeThread.h"
 #include "audio_cmdlib.h"
 #include "audio_dlllib.h"
 #include "audio_lib.h"
@@ -19,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -112,6 +115,23 @@ Encoded encode(audio_lib& codec, const QByteArray& pcm, int channels, int bits, 
 bool processGone(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// The processes this one has started and not yet reaped.
+int childProcesses()
+{
+    int children = 0;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!entry.toInt() || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == ::getpid())
+            ++children;
+    }
+    return children;
 }
 
 class LameEncoderTest : public HarnessTest
@@ -284,6 +304,45 @@ std::string encodeCaseName(const ::testing::TestParamInfo<std::tuple<bool, Encod
 
 INSTANTIATE_TEST_SUITE_P(BothCodecs, LameEncode,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kEncodeCases)), encodeCaseName);
+
+// A whole conversion as the program runs it: decode thread, sink, copy;
+// afterwards no encoder program is left.
+TEST_F(LameEncoderTest, ConversionThroughTheSink)
+{
+    OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));
+    ASSERT_TRUE(list);
+    QAudioFormat pcm;
+    pcm.setSampleRate(44100);
+    pcm.setChannelCount(2);
+    pcm.setSampleSize(16);
+    pcm.setSampleType(QAudioFormat::SignedInt);
+    pcm.setByteOrder(QAudioFormat::LittleEndian);
+    pcm.setCodec("audio/pcm");
+    QTemporaryDir folder;
+    for (const QString& location : {QString(), programCopy(folder.path())}) {
+        setLocation(location);
+        audio_lib::Ptr codec =
+            audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader>(), true, "").first();
+        SCOPED_TRACE(codec->GetCodecName().toStdString());
+        const int childrenBefore = childProcesses();
+        OxDecodeThread thread(list, pcm, codec, bitrate_mode_cbr, 128, -1, 1.0, 2, 0, true, 1.0, 0.0, nullptr);
+        thread.start();
+        thread.wait();
+        ASSERT_EQ(thread.m_errorText, "");
+        EXPECT_EQ(childProcesses(), childrenBefore);
+        const QString path = folder.path() + "/converted.mp3";
+        ASSERT_EQ(AudioInfo::CopyTempFileHeaderAndFrames(*thread.getDestFile(), path, false, 44100, 2), "");
+        const ProbedStream probed = probeAudio(path);
+        EXPECT_EQ(probed.sampleRate, 44100);
+        EXPECT_EQ(probed.channels, 2);
+        int channels = 0;
+        const std::vector<qint16> decoded = ffmpegDecode(path, &channels);
+        // The fixture's 4 s of tone.
+        EXPECT_NEAR(double(decoded.size()) / channels / 44100, 4.0, 0.1);
+        const std::vector<qint16> middle(decoded.begin() + 44100, decoded.end() - 44100);
+        EXPECT_NEAR(toneFrequency(middle, channels, 44100), 1000.0, 2.0);
+    }
+}
 
 TEST_F(LameEncoderTest, LibraryOutputStartsWithAudio)
 {
