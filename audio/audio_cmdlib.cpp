@@ -137,7 +137,9 @@ int audio_cmdlib::Fail(const QString& reason)
 
 bool audio_cmdlib::Feed(const uchar* in, int inLen)
 {
-    if (m_pProcess->write(reinterpret_cast<const char*>(in), inLen) != inLen)
+    // A program that has gone would have its input queued for nothing.
+    if (m_pProcess->state() != QProcess::Running
+        || m_pProcess->write(reinterpret_cast<const char*>(in), inLen) != inLen)
         return false;
     m_pProcess->waitForBytesWritten(0);
     QElapsedTimer idle;

@@ -10,7 +10,10 @@
 #include "OxRepackInfoPtrList.h"
 #include "audio_lib.h"
 
+#include <QAudioDeviceInfo>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryFile>
@@ -189,4 +192,80 @@ double toneFrequency(const std::vector<qint16>& samples, int channels, int sampl
         }
     }
     return crossings > 1 ? double(crossings - 1) * sampleRate / double(last - first) : 0.0;
+}
+
+bool soundServerRunning()
+{
+    int status = -1;
+    runTool("pactl", {"info"}, &status);
+    return status == 0;
+}
+
+QAudioDeviceInfo monitorDevice()
+{
+    for (const QAudioDeviceInfo& device : QAudioDeviceInfo::availableDevices(QAudio::AudioInput))
+        if (device.deviceName() == "nullsink.monitor")
+            return device;
+    return QAudioDeviceInfo();
+}
+
+QString toneWav(const QString& folder, double seconds, double frequency)
+{
+    const QString path = QString("%1/tone_%2_%3.wav").arg(folder).arg(seconds).arg(frequency);
+    int status = -1;
+    runTool("sox", {"-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", QString::number(seconds),
+                    "sine", QString::number(frequency), "vol", "0.5"},
+            &status);
+    EXPECT_EQ(status, 0);
+    return path;
+}
+
+SinkPlayer::SinkPlayer(const QString& file)
+{
+    m_process.start("paplay", {"--device=nullsink", file});
+    EXPECT_TRUE(m_process.waitForStarted());
+}
+
+SinkPlayer::~SinkPlayer()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+void SinkPlayer::wait()
+{
+    m_process.waitForFinished(-1);
+}
+
+void pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+ToneSpan toneSpan(const std::vector<qint16>& samples, int channels, int sampleRate, int threshold)
+{
+    ToneSpan span;
+    const size_t frames = samples.size() / size_t(channels);
+    size_t first = frames;
+    size_t last = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        if (std::abs(int(samples[i * channels])) > threshold) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    if (first >= last)
+        return span;
+    span.start = double(first) / sampleRate;
+    span.end = double(last + 1) / sampleRate;
+    // The frequency away from both ends, where codecs smear the edges.
+    const size_t margin = std::min<size_t>(sampleRate / 10, (last - first) / 4);
+    const std::vector<qint16> middle(samples.begin() + (first + margin) * channels,
+                                     samples.begin() + (last - margin) * channels);
+    span.frequency = toneFrequency(middle, channels, sampleRate);
+    return span;
 }

@@ -6,7 +6,9 @@
 #include "OxEngineTypes.h"
 #include "audio_lib.h"
 
+#include <QAudioDeviceInfo>
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -82,3 +84,39 @@ std::vector<qint16> wavSamples(const QString& path);
 int maxDifference(const std::vector<qint16>& a, const std::vector<qint16>& b, size_t offsetB = 0);
 // The dominant frequency of one channel, by counting rising zero crossings.
 double toneFrequency(const std::vector<qint16>& samples, int channels, int sampleRate);
+
+// ---- The sound server of scripts/test.sh: a null sink and its monitor ----
+
+// The server answers; without it the sound tests fail.
+bool soundServerRunning();
+// The null sink's monitor as an input device (null when there is none).
+QAudioDeviceInfo monitorDevice();
+// A 16-bit stereo WAV at 44.1 kHz of a sine tone at half scale.
+QString toneWav(const QString& folder, double seconds, double frequency);
+
+// Plays a file into the null sink while it lives (paplay).
+class SinkPlayer
+{
+public:
+    explicit SinkPlayer(const QString& file);
+    ~SinkPlayer();
+    // Waits for the end of the file.
+    void wait();
+
+private:
+    QProcess m_process;
+};
+
+// Runs the event loop of this thread for a while.
+void pump(int ms);
+
+// Where a tone lies in decoded audio: the first and the last sample
+// louder than the threshold, in seconds, and its frequency between them.
+struct ToneSpan
+{
+    double start = 0;
+    double end = 0;
+    double frequency = 0;
+    double length() const { return end - start; }
+};
+ToneSpan toneSpan(const std::vector<qint16>& samples, int channels, int sampleRate, int threshold = 4000);

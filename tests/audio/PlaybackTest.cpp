@@ -61,14 +61,6 @@ private:
     QByteArray m_data;
 };
 
-// scripts/test.sh starts the server; without it these tests fail.
-bool soundServerRunning()
-{
-    int status = -1;
-    runTool("pactl", {"info"}, &status);
-    return status == 0;
-}
-
 struct Report
 {
     qint64 ms;
