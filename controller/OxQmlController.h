@@ -451,6 +451,11 @@ public:
     // position itself.
     bool ScrubPlayAudioPos(qint64 frame);
 
+    // Runs the recording dialog over the dialog parent. The recording is
+    // only written where the user saves it; the document is untouched and
+    // no document lock is taken.
+    Q_INVOKABLE void actionRecord();
+
     // ---- Tracks ----------------------------------------------------------------
 
     void CheckTrackCommandsEnabled();

@@ -1,7 +1,8 @@
-// The play state and what moves or ends a running play thread.
+// The play state, what moves or ends a running play thread, and recording.
 #include "OxQmlController.h"
 
 #include "OxPlayThread.h"
+#include "OxRecord.h"
 
 bool OxQmlController::isPlaying() const
 {
@@ -70,4 +71,10 @@ bool OxQmlController::ScrubPlayAudioPos(qint64 frame)
         m_nPlayRangeEnd = -1;
     }
     return false;
+}
+
+void OxQmlController::actionRecord()
+{
+    OxRecord dialog(this, m_pParentWidget);
+    dialog.exec();
 }
