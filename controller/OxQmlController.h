@@ -16,8 +16,9 @@
 // The class is large and its members come in groups, each in its own source
 // file: the core (OxQmlController.cpp), options and appearance (...Options),
 // view position, zoom and vertical range (...View), selection (...Selection),
-// play state (...Playback), track queries (...Tracks) and the document's
-// closing and recent files (...Files).
+// play state (...Playback), the track commands and queries with the current
+// track's tags (...Tracks) and the document's closing and recent files
+// (...Files).
 #pragma once
 
 #include "OxEngineTypes.h"
@@ -32,8 +33,11 @@
 #include <QTimer>
 #include <QUrl>
 
+class OxFileProperties;
 class OxPlayThread;
 class OxQmlModel;
+class OxTagInfo;
+class OxTrackInfoUndo;
 class QPainter;
 class QScreen;
 class QSettings;
@@ -145,6 +149,8 @@ class OxQmlController : public QObject
     Q_PROPERTY(int curTrackTrack READ curTrackTrack WRITE setCurTrackTrack NOTIFY curTrackTrackChanged)
     Q_PROPERTY(int curTrackDisc READ curTrackDisc WRITE setCurTrackDisc NOTIFY curTrackDiscChanged)
     Q_PROPERTY(int curTrackYear READ curTrackYear WRITE setCurTrackYear NOTIFY curTrackYearChanged)
+    Q_PROPERTY(QString curTrackArtworkData READ curTrackArtworkData WRITE setCurTrackArtworkData
+                   NOTIFY curTrackArtworkDataChanged)
     Q_PROPERTY(int numTracks READ numTracks NOTIFY numTracksChanged)
     Q_PROPERTY(bool hasTracks READ hasTracks NOTIFY hasTracksChanged)
     Q_PROPERTY(bool canSetTrackStart READ canSetTrackStart NOTIFY canSetTrackStartChanged)
@@ -490,6 +496,29 @@ public:
     void setCurTrackDisc(int number);
     int curTrackYear() const { return m_curTrackYear; }
     void setCurTrackYear(int year);
+    // The picture being edited: the image file's bytes as URL-safe Base64
+    // without padding; "" for none.
+    QString curTrackArtworkData() const { return m_curTrackArtworkData; }
+    void setCurTrackArtworkData(const QString& data);
+    // Fills info from the current-track values; its cover is the picture
+    // above, shared with every record holding the same bytes.
+    void saveCurTrackInfo(OxTagInfo& info);
+    // The system clipboard holds an image (kept by the clipboard handler).
+    bool canPasteArtworkTag() const { return m_bCanPasteArtworkTag; }
+    // Tells the views that track information changed.
+    void RaiseTrackInfoUpdated();
+
+    // The track commands at a frame position; each pushes the track list's
+    // command when it makes one. With shift a new track is made or the
+    // previous track merged (see OxFileProperties); the one-argument forms
+    // take shift from the keyboard.
+    Q_INVOKABLE void setTrackStart(double frame);
+    Q_INVOKABLE void setTrackStart(double frame, bool shift);
+    Q_INVOKABLE void setTrackEnd(double frame);
+    Q_INVOKABLE void setTrackEnd(double frame, bool shift);
+    Q_INVOKABLE void splitTrack(double frame);
+    Q_INVOKABLE void deleteTrack(double frame);
+    Q_INVOKABLE void deleteTrack(double frame, bool shift);
 
     // ---- Document files --------------------------------------------------
 
@@ -614,6 +643,8 @@ signals:
     void canSetTrackEndChanged(bool canSetTrackEnd);
     void canSplitTrackChanged(bool canSplitTrack);
     void canDeleteTrackChanged(bool canDeleteTrack);
+    void curTrackArtworkDataChanged(QString curTrackArtworkData);
+    void TrackInfoUpdated();
 
     void recentFilesChanged(QStringList recentFiles);
 
@@ -643,6 +674,10 @@ private:
     // The same from a URL, whose signal comes once more with the URL given.
     void SetFolderUrl(QString& folder, const QUrl& url, FolderSignal pathChanged, UrlSignal urlChanged);
     static QUrl FolderUrl(const QString& folder);
+    // Pushes a track command when there is one and records that an edit was done.
+    void PushTrackCommand(OxTrackInfoUndo* command);
+    // The track list of the bound model; null without one.
+    OxFileProperties* Tracks() const;
     // Clears the suspended-project keys.
     static void clearSuspendedProject(QSettings& settings);
 
@@ -758,6 +793,8 @@ private:
     int m_curTrackTrack = 0;
     int m_curTrackDisc = 0;
     int m_curTrackYear = 0;
+    QString m_curTrackArtworkData;
+    bool m_bCanPasteArtworkTag = false;
     int m_numTracks = -1;
     bool m_bHasTracks = false;
     bool m_bCanSetTrackStart = false;

@@ -4,7 +4,6 @@
 #include "OxAudioFragmentList.h"
 #include "OxFileProperties.h"
 #include "OxFileTypeFactory.h"
-#include "OxQmlModel.h"
 
 #include <cmath>
 
@@ -85,8 +84,7 @@ void OxQmlController::CheckTrackNavigatePointsChanged()
 {
     double next = -1;
     double previous = -1;
-    OxQmlModel* m = model();
-    if (OxFilePropertiesPtr tracks = m ? m->GetFileProperties() : OxFilePropertiesPtr()) {
+    if (OxFileProperties* tracks = Tracks()) {
         const qint64 p = qint64(scrollFrame());
         const qint64 total = TotalFrames();
         const qint64 section = tracks->GetNextSection(p);

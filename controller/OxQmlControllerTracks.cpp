@@ -1,14 +1,28 @@
-// The track commands' enabled state at the position, and the current
-// track's tag fields.
+// The track commands and their enabled state at the position, and the
+// current track's tag fields and picture.
 #include "OxQmlController.h"
 
 #include "OxFileProperties.h"
 #include "OxQmlModel.h"
+#include "OxTagInfo.h"
+#include "OxTrackInfoUndo.h"
+
+#include <QGuiApplication>
+#include <QSettings>
+#include <QUndoStack>
+
+namespace {
+
+bool ShiftHeld()
+{
+    return QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+} // namespace
 
 void OxQmlController::CheckTrackCommandsEnabled()
 {
-    OxQmlModel* m = model();
-    OxFilePropertiesPtr tracks = m ? m->GetFileProperties() : OxFilePropertiesPtr();
+    OxFileProperties* tracks = Tracks();
     if (!tracks)
         return;
     const qint64 total = TotalFrames();
@@ -25,8 +39,7 @@ void OxQmlController::CheckTrackCommandsEnabled()
 
 void OxQmlController::CheckNumTracksChanged()
 {
-    OxQmlModel* m = model();
-    OxFilePropertiesPtr tracks = m ? m->GetFileProperties() : OxFilePropertiesPtr();
+    OxFileProperties* tracks = Tracks();
     const int count = tracks && TotalFrames() >= 1 ? tracks->GetNumTracks() : -1;
     Store(m_numTracks, count, &OxQmlController::numTracksChanged);
 }
@@ -89,4 +102,84 @@ void OxQmlController::setCurTrackDisc(int number)
 void OxQmlController::setCurTrackYear(int year)
 {
     Store(m_curTrackYear, year, &OxQmlController::curTrackYearChanged);
+}
+
+void OxQmlController::setCurTrackArtworkData(const QString& data)
+{
+    Store(m_curTrackArtworkData, data, &OxQmlController::curTrackArtworkDataChanged);
+}
+
+void OxQmlController::saveCurTrackInfo(OxTagInfo& info)
+{
+    info.title = m_curTrackTitle;
+    info.artist = m_curTrackArtist;
+    info.albumArtist = m_curTrackAlbumArtist;
+    info.composer = m_curTrackComposer;
+    info.album = m_curTrackAlbum;
+    info.track = m_curTrackTrack;
+    info.disc = m_curTrackDisc;
+    info.year = m_curTrackYear;
+    info.copyright = m_curTrackCopyright;
+    info.genre = m_curTrackGenre;
+    info.comment = m_curTrackComment;
+    // Decoding takes the text with or without padding.
+    const QByteArray bytes = QByteArray::fromBase64(m_curTrackArtworkData.toUtf8(), QByteArray::Base64UrlEncoding);
+    info.artwork = OxTagInfo::FindExistingArtwork(new OxByteArray(bytes));
+}
+
+void OxQmlController::RaiseTrackInfoUpdated()
+{
+    emit TrackInfoUpdated();
+}
+
+OxFileProperties* OxQmlController::Tracks() const
+{
+    OxQmlModel* m = model();
+    return m ? m->GetFileProperties().get() : nullptr;
+}
+
+void OxQmlController::PushTrackCommand(OxTrackInfoUndo* command)
+{
+    if (command)
+        model()->m_pUndoStack->push(command);
+    QSettings().setValue(QStringLiteral("HelpUsage/EditDone"), true);
+}
+
+void OxQmlController::setTrackStart(double frame)
+{
+    setTrackStart(frame, ShiftHeld());
+}
+
+void OxQmlController::setTrackStart(double frame, bool shift)
+{
+    OxFileProperties* tracks = Tracks();
+    PushTrackCommand(tracks ? tracks->SetTrackStart(qint64(frame), shift, nullptr) : nullptr);
+}
+
+void OxQmlController::setTrackEnd(double frame)
+{
+    setTrackEnd(frame, ShiftHeld());
+}
+
+void OxQmlController::setTrackEnd(double frame, bool shift)
+{
+    OxFileProperties* tracks = Tracks();
+    PushTrackCommand(tracks ? tracks->SetTrackEnd(qint64(frame), shift) : nullptr);
+}
+
+void OxQmlController::splitTrack(double frame)
+{
+    OxFileProperties* tracks = Tracks();
+    PushTrackCommand(tracks ? tracks->SplitTrack(qint64(frame), TotalFrames()) : nullptr);
+}
+
+void OxQmlController::deleteTrack(double frame)
+{
+    deleteTrack(frame, ShiftHeld());
+}
+
+void OxQmlController::deleteTrack(double frame, bool shift)
+{
+    OxFileProperties* tracks = Tracks();
+    PushTrackCommand(tracks ? tracks->DeleteTrack(qint64(frame), shift) : nullptr);
 }

@@ -1,6 +1,8 @@
 #include "OxDesktopArchiveHost.h"
 
 #include "OxMessageBox.h"
+#include "OxQmlModel.h"
+#include "OxUndo.h"
 
 #include <QApplication>
 
@@ -29,8 +31,10 @@ OxArchiveHost::Answer OxDesktopArchiveHost::AskRelativeSearch(QWidget* parent, c
     return No;
 }
 
-OxRepackInfoPtr OxDesktopArchiveHost::FindAudioFileFragment(QUndoStack*, const QString&, qint64, qint64)
+OxRepackInfoPtr OxDesktopArchiveHost::FindAudioFileFragment(QUndoStack* stack, const QString& path, qint64 start,
+                                                            qint64 count)
 {
-    // No undo command holds edit lists yet.
-    return OxRepackInfoPtr();
+    if (!stack && g_pMainModel)
+        stack = g_pMainModel->m_pUndoStack;
+    return stack ? OxUndo::FindAudioFileFragment(stack, path, start, count) : OxRepackInfoPtr();
 }

@@ -1,7 +1,9 @@
 // OxDesktopArchiveHost: the desktop program's side of an edit-list reading.
 //
-// Shows the application's wait cursor and asks the relative-path question in
-// a modal warning box. Installed once at start with OxArchive::SetHost.
+// Shows the application's wait cursor, asks the relative-path question in a
+// modal warning box, and finds sources in the undo history: the stack given,
+// or without one the document's (that of the model bound to the controller).
+// Installed once at start with OxArchive::SetHost.
 #pragma once
 
 #include "OxArchiveHost.h"

@@ -42,13 +42,16 @@ done
 
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
 
-# The lifetime tests of the controller and the play thread once more, built
-# with AddressSanitizer, so that any use of a dead object fails them. Leak
-# reports are off: Qt's offscreen platform never frees its screen.
+# The lifetime tests of the controller and the play thread, and the undo
+# commands' tests (child commands hold references into their parents), once
+# more, built with AddressSanitizer, so that any use of a dead object fails
+# them. Leak reports are off: Qt's offscreen platform never frees its screen.
 export ASAN_OPTIONS=detect_leaks=0
-ASAN_TESTS=(ControllerLifetimeTest OxPlayThreadTest)
+ASAN_TESTS=(ControllerLifetimeTest OxPlayThreadTest EditListUndoTest GainSelectionUndoTest TrackUndoTest)
 cmake -S . -B "$BUILD_DIR-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRAMELACE_ASAN=ON -DFRAMELACE_BENCH=OFF >/dev/null
 cmake --build "$BUILD_DIR-asan" -j"$(nproc)" --target "${ASAN_TESTS[@]}"
+# The media generated for the first build serve this one.
+ln -sfn "$(cd "$BUILD_DIR" && pwd)/fixtures" "$BUILD_DIR-asan/fixtures"
 for test in "${ASAN_TESTS[@]}"; do
   "$BUILD_DIR-asan/bin/$test" --gtest_brief=1
 done

@@ -5,17 +5,7 @@
 # cache. Prints the ratios.
 # usage: run.sh CONTROLLER_OPEN_BENCH MEDIA_DIR
 set -euo pipefail
-BENCH=${1:?usage: run.sh CONTROLLER_OPEN_BENCH MEDIA_DIR}
-DIR=${2:?usage: run.sh CONTROLLER_OPEN_BENCH MEDIA_DIR}
-RUNS=3
-FILE=$(bash "$(dirname "$0")/../make_hour_mp3.sh" "$DIR")
-
-source "$(dirname "$0")/../best_ms.sh"
-
-cat "$FILE" > /dev/null
-ffmpeg_ms=$(best_ms ffmpeg -nostdin -v error -i "$FILE" -c copy -f mp3 -y /dev/null)
-result=$("$BENCH" "$FILE" $RUNS)
-value() { echo "$result" | awk -v k="$1" '$1 == k { print $2 }'; }
+source "$(dirname "$0")/../hour_bench.sh" "$@"
 
 echo "file: $FILE ($(value frames) frames)"
 echo "ffmpeg copy:        $ffmpeg_ms ms"

@@ -39,9 +39,10 @@
 //   the main window does.
 //
 // Also here: SignalRecorder (every signal of an object, in order),
-// TestPlayer (a play thread's player without sound), and from the document
-// tests MessageBoxAnswerer (answers modal boxes from a timer) and the
-// fixture helpers fixturePath, openSource, listOf and silenceOf.
+// TestPlayer (a play thread's player without sound), UndoTestTools.h (the
+// undo tests' fixture and document readers), and from the document tests
+// MessageBoxAnswerer (answers modal boxes from a timer) and the fixture
+// helpers fixturePath, openSource, listOf and silenceOf.
 #pragma once
 
 #include "ArchiveTestTools.h"
