@@ -27,12 +27,25 @@ std::function<void(const QString&)> s_setLastOpenPath;
 const char kDefaultLameFormat[] = "LAME encoder: VBR quality 4 (default)";
 const char kDefaultAacFormat[] = "Core Audio AAC encoder: 44100Hz, 160 kbps (CBR)";
 
-QPalette TextPalette(const QColor& text, const QColor& windowText)
+const QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+
+// Text and WindowText in every colour group, and nothing else.
+QPalette RedPalette()
 {
     QPalette palette;
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setBrush(group, QPalette::Text, QBrush(text, Qt::SolidPattern));
-        palette.setBrush(group, QPalette::WindowText, QBrush(windowText, Qt::SolidPattern));
+    for (QPalette::ColorGroup group : kGroups) {
+        palette.setBrush(group, QPalette::Text, QBrush(Qt::red, Qt::SolidPattern));
+        palette.setBrush(group, QPalette::WindowText, QBrush(Qt::red, Qt::SolidPattern));
+    }
+    return palette;
+}
+
+QPalette TextColoursOf(const QPalette& from)
+{
+    QPalette palette;
+    for (QPalette::ColorGroup group : kGroups) {
+        palette.setBrush(group, QPalette::Text, from.brush(group, QPalette::Text));
+        palette.setBrush(group, QPalette::WindowText, from.brush(group, QPalette::WindowText));
     }
     return palette;
 }
@@ -61,8 +74,8 @@ OxRecord::OxRecord(OxQmlController*, QWidget* parent, const OxInputDevices& devi
         if (encoder->GetFileType() == QLatin1String("mp3"))
             m_bMP3EncoderAvailable = true;
     m_bUpdating = false;
-    m_warningPalette = TextPalette(Qt::red, Qt::red);
-    m_normalPalette = TextPalette(palette().color(QPalette::Text), palette().color(QPalette::WindowText));
+    m_warningPalette = RedPalette();
+    m_normalPalette = TextColoursOf(palette());
     initializeWindow();
     setRecordStyle(false);
     m_lastSavePath =

@@ -446,6 +446,30 @@ TEST_F(RecordDialogTest, PauseResumeAndSaveWithRetry)
     EXPECT_EQ(QSettings().value("Settings/RecordLastSavePath").toString(), folder.path());
 }
 
+TEST_F(RecordDialogTest, DeviceOfOneOtherRate)
+{
+    // 44.1 kHz asked of a device that only records at 48 kHz: it records
+    // at its rate, and the file is at the one asked for, in tune.
+    devices.rates = {48000};
+    withoutLame();
+    const QString target = folder.path() + "/take.m4a";
+    Dialog d(devices, {ModalAnswerer::Dialog("OxLameInstallDlg")});
+    ASSERT_EQ(d.formats()->currentText(), kAacDefault);
+    SinkPlayer player(toneWav(folder.path(), 4, 1000));
+    startRecording(d);
+    pump(1500);
+    QTest::mouseClick(d.record(), Qt::LeftButton);
+    ModalAnswerer answers({ModalAnswerer::Files({target})});
+    QTest::mouseClick(d.button(QDialogButtonBox::Save), Qt::LeftButton);
+    EXPECT_FALSE(d.dialog->isVisible());
+    EXPECT_EQ(probeAudio(target).sampleRate, 44100);
+    int channels = 0;
+    const std::vector<qint16> decoded = ffmpegDecode(target, &channels);
+    const ToneSpan span = toneSpan(decoded, channels, 44100);
+    EXPECT_GT(span.length(), 1.0);
+    EXPECT_NEAR(span.frequency, 1000, 5);
+}
+
 TEST_F(RecordDialogTest, CancelledSaveKeepsTheRecording)
 {
     withoutLame();
