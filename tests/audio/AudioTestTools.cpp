@@ -11,6 +11,7 @@
 #include "audio_lib.h"
 
 #include <QAudioDeviceInfo>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -49,6 +50,26 @@ QByteArray runTool(const QString& program, const QStringList& arguments, int* ex
     if (exitCode)
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return process.readAllStandardOutput();
+}
+
+QAudioFormat pcmFormat(int rate, int channels, int bits, QAudioFormat::SampleType type)
+{
+    QAudioFormat format;
+    format.setSampleRate(rate);
+    format.setChannelCount(channels);
+    format.setSampleSize(bits);
+    format.setSampleType(type);
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    format.setCodec("audio/pcm");
+    return format;
+}
+
+audio_lib::Ptr encoderOfType(const QString& type)
+{
+    for (const audio_lib::Ptr& codec : audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader>(), true, "wav"))
+        if (codec->GetFileType() == type)
+            return codec;
+    return audio_lib::Ptr();
 }
 
 OxRepackInfoPtrListPtr openList(const QString& path, OxAudioFilePtr* file)
@@ -135,19 +156,9 @@ ProbedStream probeAudio(const QString& path)
 QString convertToWav(OxRepackInfoPtrListPtr list, const QString& wavPath, double tempo, double pitch)
 {
     const OxFrameSizeInfoPtr format = list->GetFirstFramesSizeInfo();
-    QAudioFormat pcm;
-    pcm.setSampleRate(format->GetSampleRate());
-    pcm.setChannelCount(format->GetChannels());
-    pcm.setSampleSize(16);
-    pcm.setSampleType(QAudioFormat::SignedInt);
-    pcm.setByteOrder(QAudioFormat::LittleEndian);
-    pcm.setCodec("audio/pcm");
-    audio_lib::Ptr wav;
-    for (const audio_lib::Ptr& codec : audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader>(), true, "wav"))
-        if (codec->GetFileType() == "wav")
-            wav = codec;
-    OxDecodeThread thread(list, pcm, wav, bitrate_mode_cbr, 0, 0, 1.0, format->GetChannels(), format->GetSampleRate(),
-                          true, tempo, pitch, nullptr);
+    OxDecodeThread thread(list, pcmFormat(format->GetSampleRate(), format->GetChannels()), encoderOfType("wav"),
+                          bitrate_mode_cbr, 0, 0, 1.0, format->GetChannels(), format->GetSampleRate(), true, tempo,
+                          pitch, nullptr);
     thread.start();
     thread.wait();
     if (!thread.m_errorText.isEmpty())
@@ -244,6 +255,21 @@ void pump(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < timeoutMs)
+        pump(10);
+    return condition();
+}
+
+void resetMonitorVolume()
+{
+    runTool("pactl", {"set-source-volume", "nullsink.monitor", "100%"});
+    runTool("pactl", {"set-source-mute", "nullsink.monitor", "0"});
 }
 
 ToneSpan toneSpan(const std::vector<qint16>& samples, int channels, int sampleRate, int threshold)

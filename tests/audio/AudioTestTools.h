@@ -7,11 +7,13 @@
 #include "audio_lib.h"
 
 #include <QAudioDeviceInfo>
+#include <QAudioFormat>
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,12 @@ std::string testName(const char* fixture);
 
 // Runs a program; its standard output. exitCode receives its exit status.
 QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
+
+// Interleaved little-endian PCM of the given rate, channels and sample size.
+QAudioFormat pcmFormat(int rate, int channels, int bits = 16, QAudioFormat::SampleType type = QAudioFormat::SignedInt);
+// The encoder of that output type ("mp3", "aac", "wav") the factory offers
+// now; empty when there is none.
+audio_lib::Ptr encoderOfType(const QString& type);
 
 // Opens a source and returns an edit list over all of it; fails the test
 // (and returns no list) when it does not open.
@@ -109,6 +117,11 @@ private:
 
 // Runs the event loop of this thread for a while.
 void pump(int ms);
+// Runs it until the condition holds, at most timeoutMs; the condition.
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+// The null sink's monitor back at full volume, not muted.
+void resetMonitorVolume();
 
 // Where a tone lies in decoded audio: the first and the last sample
 // louder than the threshold, in seconds, and its frequency between them.

@@ -311,13 +311,7 @@ TEST_F(LameEncoderTest, ConversionThroughTheSink)
 {
     OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));
     ASSERT_TRUE(list);
-    QAudioFormat pcm;
-    pcm.setSampleRate(44100);
-    pcm.setChannelCount(2);
-    pcm.setSampleSize(16);
-    pcm.setSampleType(QAudioFormat::SignedInt);
-    pcm.setByteOrder(QAudioFormat::LittleEndian);
-    pcm.setCodec("audio/pcm");
+    const QAudioFormat pcm = pcmFormat(44100, 2);
     QTemporaryDir folder;
     for (const QString& location : {QString(), programCopy(folder.path())}) {
         setLocation(location);

@@ -9,7 +9,6 @@
 #include "OxRecord.h"
 
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
 #include <QPushButton>
@@ -26,15 +25,6 @@ QString screenshot(QWidget* dialog, const QString& name)
     const QString path = QString(FRAMELACE_SCREENSHOT_DIR) + "/record_" + name + ".png";
     EXPECT_TRUE(dialog->grab().save(path)) << path.toStdString();
     return path;
-}
-
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < 10000)
-        pump(10);
-    return condition();
 }
 
 // Green somewhere in the level meter.

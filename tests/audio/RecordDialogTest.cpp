@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLCDNumber>
 #include <QLabel>
@@ -365,16 +364,6 @@ TEST_F(RecordDialogTest, DeviceThatCannotGiveTheFormat)
 
 // ---- Recording and saving -----------------------------------------------------
 
-// Runs this thread's events until the condition holds (or 10 s pass).
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < 10000)
-        pump(10);
-    return condition();
-}
-
 // Starts recording and waits for data.
 void startRecording(Dialog& d)
 {
@@ -598,8 +587,7 @@ class RecordDialogLevelTest : public RecordDialogTest
 protected:
     void TearDown() override
     {
-        runTool("pactl", {"set-source-volume", "nullsink.monitor", "100%"});
-        runTool("pactl", {"set-source-mute", "nullsink.monitor", "0"});
+        resetMonitorVolume();
         RecordDialogTest::TearDown();
     }
     static QString volume()

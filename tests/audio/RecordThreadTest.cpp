@@ -27,26 +27,6 @@
 
 namespace {
 
-QAudioFormat deviceFormat(int rate, int channels)
-{
-    QAudioFormat format;
-    format.setSampleRate(rate);
-    format.setChannelCount(channels);
-    format.setSampleSize(16);
-    format.setSampleType(QAudioFormat::SignedInt);
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setCodec("audio/pcm");
-    return format;
-}
-
-audio_lib::Ptr encoderOfType(const QString& type)
-{
-    for (const audio_lib::Ptr& codec : audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader>(), true, ""))
-        if (codec->GetFileType() == type)
-            return codec;
-    return audio_lib::Ptr();
-}
-
 struct Report
 {
     qint64 ms; // when it came
@@ -67,7 +47,7 @@ public:
             encoder = encoderOfType(type);
         EXPECT_TRUE(encoder);
         const bool mp3 = type == "mp3";
-        m_thread.reset(new OxRecordThread(monitorDevice(), deviceFormat(deviceRate, channels), encoder,
+        m_thread.reset(new OxRecordThread(monitorDevice(), pcmFormat(deviceRate, channels), encoder,
                                           mp3 ? bitrate_mode_vbr : bitrate_mode_cbr, mp3 ? -1 : 160, mp3 ? 4 : -1,
                                           44100.0 / deviceRate, channels, 44100));
         QObject::connect(m_thread.get(), &OxRecordThread::processedAudio, [this](qlonglong usecs, short l, short r) {
@@ -79,10 +59,7 @@ public:
         m_thread->waitForInitialisation();
         // An idle null sink hands its monitor's first data only after up to
         // two seconds: the recording counts from there.
-        QElapsedTimer waited;
-        waited.start();
-        while (m_thread->m_errorText.isEmpty() && m_thread->getTotalBytesWritten() == 0 && waited.elapsed() < 5000)
-            pump(10);
+        pumpUntil([this] { return !m_thread->m_errorText.isEmpty() || m_thread->getTotalBytesWritten() > 0; }, 5000);
         clock.start();
         reports.clear();
     }
@@ -114,11 +91,7 @@ public:
     // Runs this thread's events until the record thread has finished.
     bool waitForEnd()
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_thread->isFinished() && waited.elapsed() < 10000)
-            pump(20);
-        return m_thread->isFinished();
+        return pumpUntil([this] { return m_thread->isFinished(); });
     }
 
     QElapsedTimer clock;
@@ -135,7 +108,7 @@ private:
     std::unique_ptr<OxRecordThread> m_thread;
 };
 
-void pumpUntil(const QElapsedTimer& clock, qint64 ms)
+void pumpUntilElapsed(const QElapsedTimer& clock, qint64 ms)
 {
     if (clock.elapsed() < ms)
         pump(int(ms - clock.elapsed()));
@@ -167,7 +140,7 @@ TEST_P(RecordTone, ToneKeepsItsPitchAndLength)
     ASSERT_EQ(session.thread().m_errorText, "");
     pump(300);
     SinkPlayer player(toneWav(folder.path(), 3, 1000));
-    pumpUntil(session.clock, 5000);
+    pumpUntilElapsed(session.clock, 5000);
     session.stopAndSave(folder.path());
 
     EXPECT_EQ(session.probed.sampleRate, 44100);
@@ -276,7 +249,7 @@ TEST_F(RecordThreadTest, EncoderThatCannotStartEndsTheThread)
 
 TEST_F(RecordThreadTest, DeviceThatCannotOpenEndsTheThread)
 {
-    OxRecordThread thread(QAudioDeviceInfo(), deviceFormat(44100, 2), encoderOfType("aac"), bitrate_mode_cbr, 160,
+    OxRecordThread thread(QAudioDeviceInfo(), pcmFormat(44100, 2), encoderOfType("aac"), bitrate_mode_cbr, 160,
                           -1, 1.0, 2, 44100);
     thread.start();
     thread.waitForInitialisation();
@@ -313,8 +286,7 @@ class InputLevelTest : public RecordThreadTest
 protected:
     void TearDown() override
     {
-        runTool("pactl", {"set-source-volume", "nullsink.monitor", "100%"});
-        runTool("pactl", {"set-source-mute", "nullsink.monitor", "0"});
+        resetMonitorVolume();
         RecordThreadTest::TearDown();
     }
     static QString pactl(const QString& what)
