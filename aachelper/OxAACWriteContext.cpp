@@ -13,6 +13,9 @@ constexpr int kIoBufferSize = 32768;
 constexpr int kMemoryBufferSize = 131072;
 constexpr int64_t kMaxInitialRecords = 1 << 20;
 constexpr const char* kFilterList = "aac_adtstoasc,aac_volchange";
+// Frames of another rate or channel layout in a row that make a change of
+// the stream rather than damage.
+constexpr int kFramesOfAChange = 3;
 
 // Raw frames of digital silence: one SCE, or one CPE, with no bands coded.
 constexpr uint8_t kSilentMono[] = {0x00, 0xD0, 0x00, 0x07};
@@ -58,6 +61,7 @@ OxAACWriteContext::OxAACWriteContext() : m_memory(kMemoryBufferSize), m_chain(Ox
 
 OxAACWriteContext::~OxAACWriteContext()
 {
+    av_packet_free(&m_pUndelivered);
     CloseOutput();
     CloseInput();
 }
@@ -194,54 +198,122 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
     m_positions.reserve(m_records.capacity());
 
     PacketPtr pkt(av_packet_alloc());
-    long long total = 0;
-    bool first = true;
-    bool stopped = false;
+    OxMPEG4AudioConfig first{};
+    OxMPEG4AudioConfig other{};
+    int changed = 0; // frames in a row of the other format
+    int64_t total = 0;
+    unsigned skipped = 0;
+    int failedReads = 0;
     bool cancelled = false;
-    while (!stopped && (ret = av_read_frame(m_pDemuxer, pkt.get())) >= 0) {
+    for (;;) {
+        ret = av_read_frame(m_pDemuxer, pkt.get());
+        if (ret < 0) {
+            // Damaged data: the demuxer has stepped past it; go on while it
+            // still moves through the file.
+            if (ret != AVERROR_EOF && ret != AVERROR_EXIT && !avio_feof(m_pDemuxer->pb) && ++failedReads < 1000) {
+                ++skipped;
+                continue;
+            }
+            break;
+        }
+        failedReads = 0;
         if (pkt->stream_index != m_inputStreamIndex) {
             av_packet_unref(pkt.get());
             continue;
         }
-        // Only the audio stream's bytes count, so cover art or chapter
-        // samples never widen a frame.
-        total += pkt->size;
+        if (pkt->size <= 0) {
+            ++skipped;
+            av_packet_unref(pkt.get());
+            continue;
+        }
         const FramePosition position{pkt->pos, pkt->dts};
         const int streamIndex = pkt->stream_index;
-        if (first) {
-            first = false;
+        const int size = pkt->size;
+        if (m_records.empty()) {
             ReadInputConfig(pkt.get());
             get_compare_type(config);
-            if (!IsSupported(*config)) {
+            if (!IsSupported(*config) || chain.Bind(m_pInputStream, m_inputConfig) < 0) {
                 cancelled = true;
                 break;
             }
-            chain.Bind(m_pInputStream, m_inputConfig);
+            if (IsAdtsInput())
+                OxAudioSpecificConfig::ParseAdtsHeader(pkt->data, static_cast<size_t>(pkt->size), &first);
+        } else if (IsAdtsInput()) {
+            // Every ADTS header names its own rate and channels; a stream
+            // that changes them ends here rather than be relabelled. A
+            // header of another format that the next ones do not repeat is
+            // a false sync in damaged data.
+            OxMPEG4AudioConfig header{};
+            const bool parsed = OxAudioSpecificConfig::ParseAdtsHeader(pkt->data, static_cast<size_t>(pkt->size), &header);
+            const bool same = parsed && header.sampling_index == first.sampling_index
+                && header.chan_config == first.chan_config && header.object_type == first.object_type;
+            if (!same) {
+                const bool repeated = parsed && changed > 0 && header.sampling_index == other.sampling_index
+                    && header.chan_config == other.chan_config && header.object_type == other.object_type;
+                changed = repeated ? changed + 1 : (parsed ? 1 : 0);
+                if (parsed)
+                    other = header;
+                ++skipped;
+                av_packet_unref(pkt.get());
+                if (changed >= kFramesOfAChange) {
+                    m_records.back().flags |= OX_AAC_FRAME_STREAM_CHANGES;
+                    break;
+                }
+                continue;
+            }
+            changed = 0;
         }
+        bool damaged = false;
+        uint8_t flags = 0;
+        int16_t level = 0;
         for (const auto& filter : chain.Filters()) {
             set_vol_initial(1, filter.get());
             const int fret = filter->Filter(pkt.get());
-            if (fret < 0) {
+            const bool gainStep = get_vol_initial(&level, filter.get()) == 0;
+            if (fret < 0 && !gainStep) {
                 LogFilterFailure(*filter, streamIndex, m_pInputStream, fret);
-                stopped = true;
+                damaged = true;
                 break;
             }
-            int16_t level;
-            if (get_vol_initial(&level, filter.get()) == 0) {
-                m_records.push_back(OxFindAacGainsBitrate_s{static_cast<uint8_t>(level & 0xff), static_cast<int32_t>(total)});
-                m_positions.push_back(position);
+            // A frame the gain step cannot read is kept as it is.
+            if (fret < 0) {
+                flags |= OX_AAC_FRAME_GAIN_UNKNOWN;
+                level = 0;
             }
         }
         av_packet_unref(pkt.get());
-        if (!stopped && cancel && m_records.size() % 100 == 0 && cancel()) {
+        if (damaged) {
+            ++skipped;
+            continue;
+        }
+        total += size;
+        m_records.push_back(OxFindAacGainsBitrate_s{static_cast<uint8_t>(level & 0xff), flags,
+                                                    static_cast<uint16_t>(std::min(skipped, 0xffffu)), total});
+        m_positions.push_back(position);
+        skipped = 0;
+        if (cancel && m_records.size() % 100 == 0 && cancel()) {
             cancelled = true;
             break;
         }
     }
-    if (!stopped && !cancelled)
+    if (!cancelled)
         LogReadEnd(ret);
     *records = m_records.data();
     return cancelled ? 0 : static_cast<long long>(m_records.size());
+}
+
+bool OxAACWriteContext::IsRecordedFrame(const AVPacket* pkt, long long index) const
+{
+    if (index < 0 || index >= static_cast<long long>(m_positions.size()))
+        return true;
+    const FramePosition& frame = m_positions[static_cast<size_t>(index)];
+    return pkt->pos == frame.pos && (IsAdtsInput() || pkt->dts == frame.dts);
+}
+
+bool OxAACWriteContext::GainUnknown(long long index) const
+{
+    return index >= 0 && index < static_cast<long long>(m_records.size())
+        && (m_records[static_cast<size_t>(index)].flags & OX_AAC_FRAME_GAIN_UNKNOWN);
 }
 
 int OxAACWriteContext::ReadSourcePacket(AVPacket* pkt)
@@ -251,8 +323,12 @@ int OxAACWriteContext::ReadSourcePacket(AVPacket* pkt)
         av_packet_free(&m_pPending);
         return 0;
     }
+    int failedReads = 0;
     for (;;) {
         const int ret = av_read_frame(m_pDemuxer, pkt);
+        if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR_EXIT && !avio_feof(m_pDemuxer->pb)
+            && ++failedReads < 1000)
+            continue;
         if (ret < 0 || pkt->stream_index == m_inputStreamIndex)
             return ret;
         av_packet_unref(pkt);
@@ -304,8 +380,11 @@ bool OxAACWriteContext::SeekToFrame(long long start)
         if (start > 0 && SeekTo(m_positions[0]) && ReadUntil(target))
             return true;
     }
-    // Leave the input on its first frame so that counting frames still works.
-    SeekTo(m_positions[0]);
+    // Leave the input at its start, so that counting frames still works: a
+    // container whose timestamps do not tell the frames apart cannot seek
+    // back to its first one, so the input is opened again.
+    CloseInput();
+    input_aac_open(m_inputPath.c_str());
     return false;
 }
 
@@ -474,9 +553,11 @@ bool OxAACWriteContext::InitAppendAACFileFragments(OxAACWriteContext* source, co
     }
     m_raw = raw != 0;
     m_position = 0;
+    av_packet_free(&m_pUndelivered);
     if (!src->m_pInputStream)
         return true;
-    m_chain.Bind(src->m_pInputStream, src->m_inputConfig);
+    if (m_chain.Bind(src->m_pInputStream, src->m_inputConfig) < 0)
+        return false;
     if (src->SeekToFrame(start))
         m_position = start;
     return true;
@@ -520,9 +601,14 @@ int OxAACWriteContext::WriteNextFrame(int gainChange, int makeSilent, unsigned c
 {
     if (outLength)
         *outLength = 0;
+    if (m_pUndelivered)
+        return DeliverRaw(out, outSize, outLength);
     OxAACWriteContext* src = m_pSource ? m_pSource : this;
     PacketPtr pkt(av_packet_alloc());
     if (!pkt)
+        return -1;
+    // A scanned source that can no longer be read fails rather than go silent.
+    if (!src->m_pInputStream && !src->m_records.empty())
         return -1;
     bool silent = makeSilent != 0 || !src->m_pInputStream;
     if (src->m_pInputStream) {
@@ -532,17 +618,27 @@ int OxAACWriteContext::WriteNextFrame(int gainChange, int makeSilent, unsigned c
                 LogReadEnd(ret);
                 return ret;
             }
+            // Data the scan passed over as damaged is passed over again.
+            if (!src->IsRecordedFrame(pkt.get(), m_position)) {
+                av_packet_unref(pkt.get());
+                continue;
+            }
             if (m_position >= m_windowStart && m_position < m_windowStart + m_windowCount)
                 break;
             av_packet_unref(pkt.get());
             ++m_position;
         }
         const int streamIndex = pkt->stream_index;
+        // A frame whose gain cannot be read is copied as it is: the scan
+        // reads a frame only up to its gains, so the gain step may be the
+        // first to meet damage further on, and leaves the frame untouched.
+        const int16_t delta = src->GainUnknown(m_position) ? 0 : static_cast<int16_t>(gainChange);
         for (const auto& filter : m_chain.Filters()) {
-            set_volchange_delta(static_cast<int16_t>(gainChange), filter.get());
+            set_volchange_delta(delta, filter.get());
             set_vol_initial(2, filter.get());
             const int ret = filter->Filter(pkt.get());
-            if (ret < 0) {
+            const bool gainStep = std::strcmp(filter->Name(), OxAacVolChange::kName) == 0;
+            if (ret < 0 && !(gainStep && ret == AVERROR_INVALIDDATA)) {
                 LogFilterFailure(*filter, streamIndex, src->m_pInputStream, ret);
                 return -1;
             }
@@ -563,17 +659,26 @@ int OxAACWriteContext::WriteNextFrame(int gainChange, int makeSilent, unsigned c
     av_packet_free_side_data(pkt.get());
     pkt->flags = AV_PKT_FLAG_KEY;
 
-    if (m_raw && out && pkt->size <= outSize) {
+    if (m_raw && out) {
         m_runningTimestamp += FrameSamples();
-        std::memcpy(out, pkt->data, static_cast<size_t>(pkt->size));
-        if (outLength)
-            *outLength = pkt->size;
         ++m_position;
-        return 1;
+        m_pUndelivered = pkt.release();
+        return DeliverRaw(out, outSize, outLength);
     }
     if (!m_pMuxer || !m_headerWritten)
         return -1;
     return WriteCountedPacket(pkt.get(), out, outSize, outLength);
+}
+
+int OxAACWriteContext::DeliverRaw(unsigned char* out, int outSize, int* outLength)
+{
+    if (outLength)
+        *outLength = m_pUndelivered->size;
+    if (m_pUndelivered->size > outSize)
+        return OXLIBAV_BUFFER_TOO_SMALL;
+    std::memcpy(out, m_pUndelivered->data, static_cast<size_t>(m_pUndelivered->size));
+    av_packet_free(&m_pUndelivered);
+    return 1;
 }
 
 int OxAACWriteContext::WriteCountedPacket(AVPacket* pkt, unsigned char* out, int outSize, int* outLength)

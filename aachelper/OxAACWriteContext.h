@@ -38,6 +38,8 @@ public:
     // Opens the output when needed and positions on the window.
     bool InitAppendAACFileFragments(OxAACWriteContext* source, const char* path, long long start, long long count,
                                     int raw, OxMPEG4AudioConfig* config);
+    // The next frame of the window; in raw mode a frame larger than outSize
+    // is kept (OXLIBAV_BUFFER_TOO_SMALL) and handed out by the next call.
     int WriteNextFrame(int gainChange, int makeSilent, unsigned char* out, int outSize, int* outLength);
     int WriteFrame(const unsigned char* frame, int length, unsigned char* out, int outSize, int* outLength);
     // Finishes the output; 0, or -1 when the trailer or the final writes
@@ -65,10 +67,16 @@ private:
     // caller; 1, or -1 when the muxer refused it.
     int WriteCountedPacket(AVPacket* pkt, unsigned char* out, int outSize, int* outLength);
     void CopyOutMemory(unsigned char* out, int outSize, int* outLength);
+    // Hands the kept raw frame to the caller when it fits.
+    int DeliverRaw(unsigned char* out, int outSize, int* outLength);
     int FrameSamples() const;
 
     // Source side.
     int ReadSourcePacket(AVPacket* pkt);
+    // Whether the packet is the scan's frame at index (always, without scan).
+    bool IsRecordedFrame(const AVPacket* pkt, long long index) const;
+    // Whether the scan could not read the gain of frame index.
+    bool GainUnknown(long long index) const;
     bool SeekToFrame(long long start);
     bool SeekTo(const FramePosition& position);
     bool ReadUntil(const FramePosition& target);
@@ -101,4 +109,5 @@ private:
     OxMPEG4AudioConfig m_inputConfig{};
     std::vector<FramePosition> m_positions;
     AVPacket* m_pPending = nullptr; // the source packet a seek stopped on
+    AVPacket* m_pUndelivered = nullptr; // a finished raw frame the caller's buffer could not take
 };

@@ -37,6 +37,10 @@ bool OxAudioSpecificConfig::ParseAudioSpecificConfig(const uint8_t* data, size_t
     OxBitReader r(data, size);
     parsed.object_type = ReadObjectType(r);
     parsed.sample_rate = ReadSampleRate(r, &parsed.sampling_index);
+    // An explicit rate (index 15) cannot be written back into the two-byte
+    // configuration or an ADTS header.
+    if (parsed.sampling_index > 12)
+        return false;
     parsed.chan_config = r.Read(4);
     if (parsed.chan_config >= 14)
         return false;

@@ -33,13 +33,25 @@ typedef struct OxMPEG4AudioConfig {
     int32_t file_type;
 } OxMPEG4AudioConfig;
 
-/* One scanned frame: its global gain and the running end offset. */
+/* One scanned frame: its global gain, what the scan met on the way to it,
+   and the running end offset (the audio stream's bytes up to the frame's
+   end). A frame whose gain the gain step cannot read is kept, to be copied
+   as it is; damaged data the scan passed over before the frame is counted
+   in skipped_before. */
+#define OX_AAC_FRAME_GAIN_UNKNOWN 1   /* no gain change or silencing for it */
+#define OX_AAC_FRAME_STREAM_CHANGES 2 /* the last frame: rate or channels change after it */
 #pragma pack(push, 1)
 typedef struct OxFindAacGainsBitrate_s {
     uint8_t global_gain;
-    int32_t end_offset;
+    uint8_t flags;
+    uint16_t skipped_before;
+    int64_t end_offset;
 } OxFindAacGainsBitrate_s;
 #pragma pack(pop)
+
+/* aac_write_next_frame's answer when a raw frame does not fit the output
+   buffer: *outLength tells its size, and the next call delivers it. */
+#define OXLIBAV_BUFFER_TOO_SMALL (-2)
 
 typedef int (*init_aac_libav_library_t)(void);
 typedef void* (*find_aac_gains_offsets_t)(const char* path, OxFindAacGainsBitrate_s** records,

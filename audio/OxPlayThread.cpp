@@ -111,6 +111,9 @@ void OxPlayThread::run()
     connect(this, &OxPlayThread::PitchChangedSignal, p, &OxPlayer::PitchChanged, Qt::QueuedConnection);
     connect(this, &OxPlayThread::TempoChangedSignal, p, &OxPlayer::TempoChanged, Qt::QueuedConnection);
     connect(p, &OxPlayer::PlayPositionChanged, this, &OxPlayThread::PlayFrameQueuedSlot);
+    // Noted here, in the play thread: the report itself reaches the owner
+    // through the event loop, possibly after finished().
+    connect(p, &OxPlayer::PlayPositionChanged, p, [this] { m_bPositionReported = true; }, Qt::DirectConnection);
     connect(p, &OxPlayer::PlayFinished, this, &OxPlayThread::PlayFinishedSlot, Qt::DirectConnection);
 
     {

@@ -52,6 +52,9 @@ public:
     // output could not be opened or started, the audio not decoded); empty
     // when it played, or when there was no player.
     QString errorText() const { return m_errorText; }
+    // After finished(): whether the player reported a played position, so
+    // that something was heard.
+    bool positionReported() const { return m_bPositionReported; }
 
 public slots:
     void ScrubPlayAudio(qlonglong startFrame, qlonglong numFrames);
@@ -94,4 +97,6 @@ private:
     bool m_bPlayFinished = false;
     // Written by run() as it ends.
     QString m_errorText;
+    // Set in the play thread at the player's first report; read after wait().
+    bool m_bPositionReported = false;
 };

@@ -15,8 +15,9 @@
 //
 // The class is large and its members come in groups, each in its own source
 // file: the core (OxQmlController.cpp), options and appearance (...Options),
-// view position, zoom and vertical range (...View), selection (...Selection),
-// play state (...Playback), the track commands and queries with the current
+// view position, zoom and vertical range (...View), selection and
+// navigation (...Selection), playback (...Playback), the edit commands with
+// undo and redo (...Edit), the track commands and queries with the current
 // track's tags (...Tracks) and the document's closing and recent files
 // (...Files).
 #pragma once
@@ -33,14 +34,23 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+
 class OxFileProperties;
+class OxInsertSilence;
 class OxPlayThread;
 class OxQmlModel;
 class OxTagInfo;
 class OxTrackInfoUndo;
+class OxUndoCrop;
+class OxUndoDelete;
+class OxVolumeFade;
+class OxVolumeSilence;
+class QDialog;
 class QPainter;
 class QScreen;
 class QSettings;
+class QUndoCommand;
 class QWidget;
 
 class OxQmlController : public QObject
@@ -444,6 +454,63 @@ public:
     double navigatePageSecs() const { return m_navigatePageSecs; }
     void setNavigatePageSecs(double secs);
 
+    // The selection gestures. A gesture runs from startNewSelection, which
+    // remembers the selection and the position, to endNewSelection, which
+    // records the change as one undo step (SelectionChanged).
+    //
+    // A mouse drag to frame: the first call makes a caret, later ones move
+    // the end the drag mode names, or widen the selection to the frame. The
+    // frame is taken into the document; -1 clears the selection.
+    Q_INVOKABLE void extendSelection(double frame);
+    // A keyboard selection of frames from the position (which does not
+    // move): a new selection from the position, or the end at the position
+    // (or else the nearer end) moved by frames; clamped to the document.
+    Q_INVOKABLE void adjustSelection(double frames);
+    Q_INVOKABLE void startNewSelection();
+    // Closes an open gesture as an undo step with the text; nothing
+    // without one.
+    Q_INVOKABLE void endNewSelection(const QString& undoText);
+    // Records a change of selection and position as a selection step. The
+    // step is pushed only when that discards no redoable edit (it then
+    // merges with a step ending on the same selection, and leaves a clean
+    // history clean); otherwise it is applied and dropped.
+    void SelectionChanged(qint64 oldPos, qint64 oldStart, qint64 oldEnd, const QString& undoText);
+    // A keyboard selection step of frames that also moves the position.
+    Q_INVOKABLE void ChangeFramesExtendSelection(int frames);
+    // The whole frames nearest to secs, truncated toward zero (so a backward
+    // move can be a frame shorter); 0 without frames.
+    qint64 GetFramesForTime(double secs);
+    // Moves the position by secs, selecting on the way with select. Repeated
+    // moves count from the start of their run, so they land on the frames of
+    // the exact multiples of the time; any other move of the position ends
+    // the run.
+    Q_INVOKABLE void actionMoveFramesForTime(double secs, bool select = false);
+    // The selection start (or end) to the position, the other end following
+    // where the two would cross; a caret without a selection.
+    void SetStartEnd(bool start);
+    Q_INVOKABLE void actionSetBegin();
+    Q_INVOKABLE void actionSetEnd();
+    // To the selection start (end) when it is set.
+    Q_INVOKABLE void gotoSelStart();
+    Q_INVOKABLE void gotoSelEnd();
+    Q_INVOKABLE void actionSelectAll();
+    // To the next or previous track boundary, or the document end after an
+    // open-ended track. A previous press within 499 ms of the last searches
+    // on from the boundary found then, so quick presses step back track by
+    // track while playback moves the position.
+    Q_INVOKABLE void actionNextTrack();
+    Q_INVOKABLE void actionPreviousTrack();
+    // The same over the fragment boundaries; nothing without a document.
+    Q_INVOKABLE void actionNextEdit();
+    Q_INVOKABLE void actionPreviousEdit();
+    // The clock of the 499 ms rule: a monotonic count of milliseconds. Tests
+    // install their own; an empty function restores the default.
+    using NavigationClock = std::function<qint64()>;
+    void SetNavigationClock(NavigationClock clock);
+    // The selection taken into the document: false when nothing of it lies
+    // inside (no selection, a caret, or a range past the end).
+    bool SelectionInDocument(qint64& start, qint64& end) const;
+
     // ---- Play state --------------------------------------------------------
 
     OxPlayState playState() const { return m_playState; }
@@ -456,6 +523,87 @@ public:
     // at or past the end (playback then stops), and the caller moves the
     // position itself.
     bool ScrubPlayAudioPos(qint64 frame);
+
+    // Starts a play thread: the selection (from the pause position when a
+    // paused selection play resumes inside it) or from the position to the
+    // end. False, changing nothing, while playing, without frames, or
+    // without a selection for bPlaySelection.
+    Q_INVOKABLE bool actionPlay(bool bPlaySelection);
+    // The play buttons: each stops instead when actionPlay refuses, so the
+    // same button starts and stops.
+    Q_INVOKABLE void startPlay();
+    Q_INVOKABLE void resumePlay();
+    Q_INVOKABLE void playSelection();
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void actionPause();
+    // Stop, then to the start or the end.
+    Q_INVOKABLE void rewindBeginning();
+    Q_INVOKABLE void fowardEnd();
+    // Whether the document may be edited now: no play thread reads it (the
+    // thread reads the edit list without the document mutex). Every entry
+    // point that changes frames, gains or flags does nothing otherwise.
+    bool CanEditDocument() const;
+
+    // ---- Edit commands -----------------------------------------------------
+
+    // The edits of the selection (of the part of it inside the document).
+    // Each holds the document mutex, shows the wait cursor and pushes its
+    // command when the builder makes one; none shows a message. All but
+    // silencing, undo and redo record that an edit was done, also when
+    // nothing was pushed. While a play thread exists these, the dialogs and
+    // their answers do nothing at all.
+    Q_INVOKABLE void actionDeleteFrames();
+    // Fading a range that was just faded the same way pushes a repeat of
+    // that fade (MergeFadeCommands).
+    Q_INVOKABLE void actionFadeInFrames();
+    Q_INVOKABLE void actionFadeOutFrames();
+    Q_INVOKABLE void actionVolumeIncFrames();
+    Q_INVOKABLE void actionVolumeDecFrames();
+    Q_INVOKABLE void actionCropFrames();
+    Q_INVOKABLE void actionSilenceFrames();
+    Q_INVOKABLE void actionRemoveSilenceFrames();
+    // One step back or forward; a selection step taken from a clean history
+    // leaves it clean.
+    Q_INVOKABLE void actionUndo();
+    Q_INVOKABLE void actionRedo();
+    // Runs the normalise dialog over copies of the selected frames, sized
+    // for streaming; nothing when no dialog factory is installed.
+    Q_INVOKABLE void actionNormalize();
+    // The normalise dialog's answer, while its exec() runs inside
+    // actionNormalize: a uniform change of gainSteps over the selection,
+    // "Normalize (<dBText>dB)"; 0 (cancelled) pushes nothing.
+    void stateActionNormalize(int gainSteps, const QString& dBText);
+    // Runs the insert-silence dialog for a document with frames.
+    Q_INVOKABLE void actionInsertSilence();
+    // The insert-silence dialog's answer, while its exec() runs inside
+    // actionInsertSilence: that many silent frames at the position; 0
+    // (cancelled) inserts nothing.
+    void stateActionInsertSilentFrames(qint64 frames);
+
+    // The builders: a new command without parent, or none when the
+    // selection (or the count) leaves nothing to do.
+    OxUndoDelete* Delete();
+    OxUndoCrop* Crop();
+    // A ramp over the selection from startGain to endGain steps; no text.
+    OxVolumeFade* VolumeChange(int startGain, int endGain, int repeat);
+    OxVolumeFade* FadeIn(int repeat);
+    OxVolumeFade* FadeOut(int repeat);
+    OxVolumeFade* VolumeInc();
+    OxVolumeFade* VolumeDec();
+    // The command, or in its place (deleting it) a repeat of the fade last
+    // done when it equals that fade.
+    QUndoCommand* MergeFadeCommands(QUndoCommand* command);
+    // None when no frame of the selection would change.
+    OxVolumeSilence* VolumeSilence(bool remove);
+    // count silent frames of the document's format at the position.
+    OxInsertSilence* InsertSilentFrames(qint64 count);
+
+    // Makes the normalise dialog over the frames it scans, with the parent
+    // given; the controller runs it modally and deletes it on close. The
+    // dialog answers through stateActionNormalize. None is installed at
+    // start; an empty function uninstalls.
+    using NormalizeDialogFactory = std::function<QDialog*(OxRepackInfoPtrListPtr frames, QWidget* parent)>;
+    static void SetNormalizeDialogFactory(NormalizeDialogFactory factory);
 
     // Runs the recording dialog over the dialog parent. The recording is
     // only written where the user saves it; the document is untouched and
@@ -547,6 +695,16 @@ public slots:
     // Filled in by the usage flags and the guided tour.
     void checkTimerEvents();
 
+    // The play thread ended (by itself, or stopped): a play that ends
+    // stops, and with looping on a play that played starts again.
+    void play_thread_finished();
+    // The play thread's position report: moves the position while playing.
+    void PlayPositionChanged_triggered(double frame, short volLeft, short volRight);
+    // Stored for the next play and passed to a running one.
+    void volumeChanged(double value);
+    void pitchChanged(double value);
+    void tempoChanged(double value);
+
 signals:
     void modelChanged(OxQmlModel* model);
     void totalFramesChanged(double totalFrames);
@@ -624,6 +782,7 @@ signals:
 
     void playStateChanged(int playState);
     void isPlayingChanged(bool isPlaying);
+    void playPositionChangedViewUpdate(double nNewPosition, short volLeft, short volRight);
 
     void curTrackChanged(int curTrack);
     void curTrackTitleChanged(QString curTrackTitle);
@@ -674,8 +833,33 @@ private:
     // The same from a URL, whose signal comes once more with the URL given.
     void SetFolderUrl(QString& folder, const QUrl& url, FolderSignal pathChanged, UrlSignal urlChanged);
     static QUrl FolderUrl(const QString& folder);
-    // Pushes a track command when there is one and records that an edit was done.
-    void PushTrackCommand(OxTrackInfoUndo* command);
+    // Moves the position to frame, or the playback while playing.
+    void MoveTo(qint64 frame);
+    // A previous-track or previous-edit press: scrubs to what search finds
+    // back from the position, or from the point the last press of this kind
+    // found when it came within 499 ms; remembers the point found and
+    // forgets the other kind's.
+    void StepBack(const std::function<qint64(qint64)>& search, qint32& lastPoint, qint32& otherPoint);
+    // A selection step through the controller's own gesture.
+    template <typename Change> void KeyboardSelection(Change change);
+    static qint64 MonotonicMs();
+    // actionPlay without the lock.
+    bool StartPlayThread(bool bPlaySelection);
+    // The loop's restart after a play that played; retried while a locked
+    // action holds the mutex, forgotten by any stop or new play.
+    void RestartLoop();
+    void PassPlayValue(double& value, double newValue, void (OxPlayThread::*pass)(double));
+    // The document list when the selection lies in it; null otherwise.
+    OxRepackInfoPtrListPtr SelectedDocument(qint64& start, qint64& end) const;
+    // build(document list, start, end) over the selection; none without one.
+    template <typename Build> auto OnSelection(Build build);
+    // A locked edit with the wait cursor: pushes what build makes.
+    void RunEdit(const std::function<QUndoCommand*()>& build, bool editDone);
+    void StepHistory(bool undo);
+    void PushCommand(QUndoCommand* command);
+    // Pushes the command when there is one and records that an edit was done.
+    void PushEditCommand(QUndoCommand* command);
+    static void RecordEditDone();
     // The track list of the bound model; null without one.
     OxFileProperties* Tracks() const;
     // Clears the suspended-project keys.
@@ -768,6 +952,22 @@ private:
     double m_previousEditPoint = -1;
     double m_navigateBlockSecs = 0.5;
     double m_navigatePageSecs = 5.0;
+    // The gesture under way: the selection and the position before it.
+    bool m_bSelectionGesture = false;
+    qint64 m_nGestureStart = -1;
+    qint64 m_nGestureEnd = -1;
+    qint64 m_nGesturePosition = 0;
+    // The run of moves by time: where it began, the seconds since, and the
+    // frame it should be at now.
+    qint64 m_nMoveRunStart = -1;
+    double m_moveRunSecs = 0.0;
+    qint64 m_nMoveRunExpected = -1;
+    // The points the last previous-track and previous-edit presses found,
+    // and when that press came (-1: none yet).
+    qint32 m_nLastPrevTrackPoint = -1;
+    qint32 m_nLastPrevEditPoint = -1;
+    qint64 m_nLastPrevPressMs = -1;
+    NavigationClock m_navigationClock = &OxQmlController::MonotonicMs;
 
     // Playback
     OxPlayState m_playState = OxStopped;
@@ -779,6 +979,12 @@ private:
     double m_volume = 1.0;
     double m_pitch = 0.0;
     double m_tempo = 0.0;
+    // Numbers the play threads; reports of an earlier thread that arrive
+    // after a newer one started are dropped.
+    quint64 m_nPlaySerial = 0;
+    // The loop's restart waiting for the mutex: OxPlaying or OxPlayingSel,
+    // OxStopped for none.
+    OxPlayState m_loopRestart = OxStopped;
 
     // Tracks
     int m_curTrack = -1;

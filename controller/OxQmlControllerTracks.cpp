@@ -8,8 +8,6 @@
 #include "OxTrackInfoUndo.h"
 
 #include <QGuiApplication>
-#include <QSettings>
-#include <QUndoStack>
 
 namespace {
 
@@ -138,13 +136,6 @@ OxFileProperties* OxQmlController::Tracks() const
     return m ? m->GetFileProperties().get() : nullptr;
 }
 
-void OxQmlController::PushTrackCommand(OxTrackInfoUndo* command)
-{
-    if (command)
-        model()->m_pUndoStack->push(command);
-    QSettings().setValue(QStringLiteral("HelpUsage/EditDone"), true);
-}
-
 void OxQmlController::setTrackStart(double frame)
 {
     setTrackStart(frame, ShiftHeld());
@@ -153,7 +144,7 @@ void OxQmlController::setTrackStart(double frame)
 void OxQmlController::setTrackStart(double frame, bool shift)
 {
     OxFileProperties* tracks = Tracks();
-    PushTrackCommand(tracks ? tracks->SetTrackStart(qint64(frame), shift, nullptr) : nullptr);
+    PushEditCommand(tracks ? tracks->SetTrackStart(qint64(frame), shift, nullptr) : nullptr);
 }
 
 void OxQmlController::setTrackEnd(double frame)
@@ -164,13 +155,13 @@ void OxQmlController::setTrackEnd(double frame)
 void OxQmlController::setTrackEnd(double frame, bool shift)
 {
     OxFileProperties* tracks = Tracks();
-    PushTrackCommand(tracks ? tracks->SetTrackEnd(qint64(frame), shift) : nullptr);
+    PushEditCommand(tracks ? tracks->SetTrackEnd(qint64(frame), shift) : nullptr);
 }
 
 void OxQmlController::splitTrack(double frame)
 {
     OxFileProperties* tracks = Tracks();
-    PushTrackCommand(tracks ? tracks->SplitTrack(qint64(frame), TotalFrames()) : nullptr);
+    PushEditCommand(tracks ? tracks->SplitTrack(qint64(frame), TotalFrames()) : nullptr);
 }
 
 void OxQmlController::deleteTrack(double frame)
@@ -181,5 +172,5 @@ void OxQmlController::deleteTrack(double frame)
 void OxQmlController::deleteTrack(double frame, bool shift)
 {
     OxFileProperties* tracks = Tracks();
-    PushTrackCommand(tracks ? tracks->DeleteTrack(qint64(frame), shift) : nullptr);
+    PushEditCommand(tracks ? tracks->DeleteTrack(qint64(frame), shift) : nullptr);
 }

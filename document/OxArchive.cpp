@@ -3,6 +3,7 @@
 #include "OxArchiveHost.h"
 #include "OxAssert.h"
 #include "OxAudioFile.h"
+#include "OxFilePath.h"
 #include "OxFileTypeFactory.h"
 #include "OxFrameListIterator.h"
 #include "OxFrameSizeInfo.h"
@@ -19,10 +20,6 @@
 
 #include <boost/archive/archive_exception.hpp>
 #include <boost/filesystem/operations.hpp>
-#include <boost/iostreams/device/array.hpp>
-#include <boost/iostreams/device/back_inserter.hpp>
-#include <boost/iostreams/filter/zlib.hpp>
-#include <boost/iostreams/filtering_stream.hpp>
 
 #include <algorithm>
 #include <limits>
@@ -33,8 +30,6 @@ const QString g_clipboardFormatName = QStringLiteral("Framelace.clipboard.fmt");
 namespace {
 
 OxArchiveHost* s_host = nullptr;
-
-const std::streamsize kZlibBuffer = 4096;
 
 // Generated silence one reading of outside text may create: a day at 100
 // frames a second, more than any format the engine reads has. A silent
@@ -109,7 +104,7 @@ public:
     BodyReader(int pass, QUndoStack* stack, OxRepackInfoPtrListPtr& output, const QString& storedProjectPath,
                const QString& currentProjectPath, OxRepackInfoPtrListPtr& building,
                OxRepackInfoPtrListPtr& comparison, OxRepackInfoPtrListPtr further,
-               boost::archive::text_iarchive& ar, bool& pathsChanged, QWidget* parent, bool ownRecords)
+               boost::archive::text_iarchive& ar, bool& pathsChanged, QWidget* parent)
         : m_pass(pass)
         , m_stack(stack)
         , m_output(output)
@@ -121,7 +116,6 @@ public:
         , m_ar(ar)
         , m_pathsChanged(pathsChanged)
         , m_parent(parent)
-        , m_ownRecords(ownRecords)
         , m_cursor(pass & OxArchive::OxPasteCheck)
     {
     }
@@ -149,10 +143,6 @@ private:
     boost::archive::text_iarchive& m_ar;
     bool& m_pathsChanged;
     QWidget* m_parent;
-    // The engine's own compressed records: written from a fragment that
-    // still holds its source, so that source is taken first and silence is
-    // not limited.
-    const bool m_ownRecords;
     WaitCursor m_cursor;
 
     QString m_errors;
@@ -217,8 +207,6 @@ bool BodyReader::ReadSilentFragment(qint64 count)
 
 bool BodyReader::SilenceAllowed(qint64 count)
 {
-    if (m_ownRecords)
-        return true;
     if (count > kMaxSilentFrames - m_silentFrames)
         return false;
     m_silentFrames += count;
@@ -227,19 +215,14 @@ bool BodyReader::SilenceAllowed(qint64 count)
 
 bool BodyReader::ReadFileFragment(QString path, qint64 start, qint64 count)
 {
-    OxRepackInfoPtr fragment;
-    if (m_ownRecords)
-        fragment = FindOpenSource(path, start, count);
-    if (!fragment) {
-        if (!isRegularFile(path) && !m_storedProjectPath.isEmpty() && !m_currentProjectPath.isEmpty()
-            && m_storedProjectPath != m_currentProjectPath)
-            SearchRelative(path);
-        if (!isRegularFile(path)) {
-            m_errors += errorLine(tr("Missing file fragment cannot be loaded into project."), path);
-            return false;
-        }
-        fragment = FindOpenSource(path, start, count);
+    if (!isRegularFile(path) && !m_storedProjectPath.isEmpty() && !m_currentProjectPath.isEmpty()
+        && m_storedProjectPath != m_currentProjectPath)
+        SearchRelative(path);
+    if (!isRegularFile(path)) {
+        m_errors += errorLine(tr("Missing file fragment cannot be loaded into project."), path);
+        return false;
     }
+    OxRepackInfoPtr fragment = FindOpenSource(path, start, count);
     if (!(m_pass & (OxArchive::OxPastePrepare | OxArchive::OxPasteApply))) {
         ReadRuns(nullptr, count);
         return true;
@@ -456,7 +439,7 @@ QString OxArchive::PasteFragments(OxPastePass pass, QUndoStack* stack, OxRepackI
                                   bool& pathsChanged, QWidget* parent)
 {
     BodyReader reader(pass, stack, output, storedProjectPath, currentProjectPath, building, comparison, further, ar,
-                      pathsChanged, parent, false);
+                      pathsChanged, parent);
     return reader.Read();
 }
 
@@ -484,51 +467,9 @@ OxRepackInfoPtr OxArchive::OpenAudioFragmentWithSandboxing(QWidget*, QString pat
     return OxRepackInfoPtr();
 }
 
-std::string OxArchive::CompressFragment(OxRepackInfoPtr fragment)
-{
-    OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(fragment);
-    list->GetStdList()->push_back(fragment);
-    std::string compressed;
-    boost::iostreams::filtering_ostream zipped;
-    zipped.push(boost::iostreams::zlib_compressor(boost::iostreams::zlib_params(), kZlibBuffer));
-    zipped.push(boost::iostreams::back_inserter(compressed));
-    {
-        OxTextOArchive ar(zipped);
-        CopyFragments(list, ar);
-    }
-    zipped.reset();
-    return compressed;
-}
-
-OxRepackInfoPtr OxArchive::DecompressFragment(const std::string& compressed, OxRepackInfo& self)
-{
-    // The fragment is found again through itself: a list that holds it (not
-    // owning it) is the first place the reader looks for its source.
-    const OxRepackInfoPtr selfRef(OxRepackInfoPtr(), &self);
-    OxRepackInfoPtrListPtr sources = OxRepackInfoPtrListPtr_Factory(selfRef);
-    sources->GetStdList()->push_back(selfRef);
-
-    boost::iostreams::filtering_istream unzipped;
-    unzipped.push(boost::iostreams::zlib_decompressor(boost::iostreams::zlib::default_window_bits, kZlibBuffer));
-    unzipped.push(boost::iostreams::array_source(compressed.data(), compressed.size()));
-    OxTextIArchive ar(unzipped);
-
-    OxRepackInfoPtrListPtr output = OxRepackInfoPtrListPtr_Factory(selfRef);
-    OxRepackInfoPtrListPtr building = OxRepackInfoPtrListPtr_Factory(selfRef);
-    OxRepackInfoPtrListPtr comparison = OxRepackInfoPtrListPtr_Factory(selfRef);
-    bool pathsChanged = false;
-    BodyReader reader(OxPasteApply, nullptr, output, QString(), QString(), building, comparison, sources, ar,
-                      pathsChanged, nullptr, true);
-    reader.Read();
-    OX_ASSERT(output->GetStdList()->size() == 1);
-    return output->GetStdList()->front();
-}
-
 QString OxArchive::absoluteFilenamePath(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString resolved = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    return QDir::toNativeSeparators(resolved.isEmpty() ? info.absoluteFilePath() : resolved);
+    return OxFilePath::absoluteFilenamePath(path);
 }
 
 QString OxArchive::fullSystemName(const QString& path)
@@ -538,7 +479,7 @@ QString OxArchive::fullSystemName(const QString& path)
 
 QString OxArchive::strippedName(const QString& path)
 {
-    return QFileInfo(path).fileName();
+    return OxFilePath::strippedName(path);
 }
 
 bool OxArchive::isTempFileOrFolder(QString)

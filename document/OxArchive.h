@@ -3,8 +3,8 @@
 // An edit list is stored as text: the fragment count, then per fragment its
 // source path, start frame and frame count (for generated silence its
 // stream-format codes instead of a source) and its frames as runs of equal
-// (make-silent, gain, gain) triples. Projects, the frames clipboard and the
-// engine's compressed change records all use this one body. The reader
+// (make-silent, gain, gain) triples. Projects and the frames clipboard use
+// this one body. The reader
 // rebuilds fragments over sources that are already open wherever it can,
 // opens the rest, and finds files that moved together with their project by
 // the project's relative path. Only references and per-frame changes are
@@ -70,16 +70,7 @@ public:
     static OxRepackInfoPtr OpenAudioFragmentWithSandboxing(QWidget* parent, QString path, qint64 start,
                                                            qint64 count, QString& errors, bool& heAac);
 
-    // The compressed form of a fragment's changes: zlib over the body of a
-    // list holding just that fragment (pass a copy sharing the records).
-    static std::string CompressFragment(OxRepackInfoPtr fragment);
-    // Rebuilds the fragment whose records were compressed: a new fragment
-    // over self's own frame table (or generated silence) with the stored
-    // changes. self is only looked at, its records are not touched.
-    static OxRepackInfoPtr DecompressFragment(const std::string& compressed, OxRepackInfo& self);
-
-    // Canonical path (links, "." and ".." resolved) when the file exists,
-    // else the absolute path; native separators either way.
+    // The engine's path helpers (OxFilePath), for the file flows.
     static QString absoluteFilenamePath(const QString& path);
     static QString fullSystemName(const QString& path);
     // The file-name part of a path, without its folder.

@@ -1,9 +1,9 @@
 // OxArchiveHost: what an edit-list reading needs of the program around it.
 //
-// The archive lives in the frame engine, which has no user interface and
-// knows no undo commands; the program installs a host (OxArchive::SetHost)
-// that shows the wait cursor, asks the relative-path question and looks up
-// sources that undo commands still hold open. Without a host a reading shows
+// The archive has no user interface of its own and knows no undo commands;
+// the program installs a host (OxArchive::SetHost) that shows the wait
+// cursor, asks the relative-path question and looks up sources that undo
+// commands still hold open. Without a host a reading shows
 // nothing, searches moved files without asking and finds nothing in the undo
 // history.
 #pragma once

@@ -4,6 +4,8 @@
 
 #include <string>
 
+const unsigned int OxTextOArchive::kLibraryVersion;
+
 OxTextOArchive::OxTextOArchive(std::ostream& os)
     : boost::archive::text_oarchive(os, boost::archive::no_header)
 {

@@ -20,7 +20,11 @@ public:
     OxAudioFile(const OxAudioFile&) = delete;
     OxAudioFile& operator=(const OxAudioFile&) = delete;
 
-    // Scans the file; "" on success, else a one-line error text.
+    // Scans the file; "" on success, else a one-line error text. A file that
+    // could be read only in part (damaged frames left out, or a change of
+    // format where the table ends) keeps the frames read and answers the
+    // notice that tells what was left out: a caller tells it from a failure
+    // by GetTotalFrames above 0.
     virtual QString OpenFile(const QString& path) = 0;
     // Makes this a source of generated silence of the given format.
     virtual void SetTotalSilentFrames(OxFrameSizeInfoPtr format, qint64 count) = 0;

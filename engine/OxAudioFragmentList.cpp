@@ -21,9 +21,20 @@ qint16 OxAudioFragmentList::GetPowerLevel(qint64 nIndex)
     return 0;
 }
 
+void OxAudioFragmentList::DropIfStale()
+{
+    if (m_pFilledList == m_pList.get() && (!m_pList || m_filledChangeCount == m_pList->ChangeCount()))
+        return;
+    AudioFragmentListUpdated();
+    m_pFilledList = m_pList.get();
+    m_filledChangeCount = m_pList ? m_pList->ChangeCount() : 0;
+}
+
 qint16 OxAudioFragmentList::GetFirstPowerLevel(qint64 nIndex, bool* isStart)
 {
+    DropIfStale();
     m_bPowerIteratorValid = false;
+    m_bPowerPositionSet = false;
     OX_ASSERT(nIndex >= 0 && nIndex < GetTotalNumFrames());
     OxRepackInfoPtrList::FragmentListPtr list = m_pList->GetStdList();
     qint64 start = 0;
@@ -35,6 +46,8 @@ qint16 OxAudioFragmentList::GetFirstPowerLevel(qint64 nIndex, bool* isStart)
             m_nPowerPosition = nIndex - start;
             m_nPowerFragmentFrames = n;
             m_bPowerIteratorValid = true;
+            m_bPowerPositionSet = true;
+            m_nPowerDocPosition = nIndex;
             if (isStart)
                 *isStart = m_nPowerPosition == 0;
             return m_pPowerRepackInfo->GetPowerLevel(m_nPowerPosition);
@@ -46,7 +59,20 @@ qint16 OxAudioFragmentList::GetFirstPowerLevel(qint64 nIndex, bool* isStart)
 
 qint16 OxAudioFragmentList::GetNextPowerLevel(bool* isStart)
 {
-    OX_ASSERT(m_bPowerIteratorValid);
+    DropIfStale();
+    OX_ASSERT(m_bPowerPositionSet);
+    if (!m_bPowerIteratorValid) {
+        // The list changed under the cursor: find the next frame again.
+        const qint64 next = m_nPowerDocPosition + 1;
+        if (next >= GetTotalNumFrames()) {
+            if (isStart)
+                *isStart = false;
+            m_bPowerPositionSet = false;
+            return 0;
+        }
+        return GetFirstPowerLevel(next, isStart);
+    }
+    ++m_nPowerDocPosition;
     ++m_nPowerPosition;
     while (m_nPowerPosition >= m_nPowerFragmentFrames) {
         m_nPowerPosition -= m_nPowerFragmentFrames;
@@ -55,6 +81,7 @@ qint16 OxAudioFragmentList::GetNextPowerLevel(bool* isStart)
             if (isStart)
                 *isStart = false;
             m_bPowerIteratorValid = false;
+            m_bPowerPositionSet = false;
             m_pPowerRepackInfo.reset();
             return 0;
         }
@@ -118,11 +145,13 @@ OxRepackInfoPtrListPtr OxAudioFragmentList::GetRepackInfoPtrList()
 void OxAudioFragmentList::SetRepackInfoPtrList(OxRepackInfoPtrListPtr list)
 {
     m_pList = list;
+    DropIfStale();
 }
 
 OxRepackInfoPtr OxAudioFragmentList::GetCurrentRepackInfo(qint64 currentPos, qint64& offset, qint64& number)
 {
     number = 0;
+    DropIfStale();
     if (m_pCurrentRepackInfo && currentPos >= m_nCurrentRepackInfoStart
         && currentPos < m_nCurrentRepackInfoStart + m_pCurrentRepackInfo->GetNumFrames()) {
         offset = currentPos - m_nCurrentRepackInfoStart;
@@ -152,4 +181,6 @@ OxRepackInfoPtr OxAudioFragmentList::GetCurrentRepackInfo(qint64 currentPos, qin
 void OxAudioFragmentList::AudioFragmentListUpdated()
 {
     m_pCurrentRepackInfo.reset();
+    m_bPowerIteratorValid = false;
+    m_pPowerRepackInfo.reset();
 }

@@ -3,8 +3,10 @@
 // Answers in document frame positions: total frames, display levels for
 // drawing (through a sequential cursor, constant time per step), edit
 // points, the fragment at a frame (through a one-entry cache) and whether a
-// new source may join. It owns no fragments. Every change of the edit list
-// must be followed by AudioFragmentListUpdated before the next lookup.
+// new source may join. It owns no fragments. The cursor and the cache are
+// dropped whenever the edit list changed since they were filled (the list
+// counts its changes), when the list is replaced and on
+// AudioFragmentListUpdated, so no view ever answers from a stale fragment.
 #pragma once
 
 #include "OxRepackInfoPtrList.h"
@@ -24,7 +26,8 @@ public:
     // (may be NULL) tells whether the frame begins its fragment.
     virtual qint16 GetFirstPowerLevel(qint64 nIndex, bool* isStart);
     // The level of the frame after the cursor; 0 with the cursor invalid
-    // after the last frame.
+    // after the last frame. After a change of the list the cursor is found
+    // again by its position.
     virtual qint16 GetNextPowerLevel(bool* isStart);
     // The nearest fragment boundary after the position, or -1.
     virtual qint64 GetNextEditPoint(qint64 currentPos);
@@ -33,12 +36,12 @@ public:
     virtual OxFrameSizeInfoPtr GetFirstFramesSizeInfo();
     virtual bool IsCompatibleFragment(OxFrameSizeInfoPtr format);
     virtual OxRepackInfoPtrListPtr GetRepackInfoPtrList();
-    // Replaces the list; keeps the cache and the cursor as they are.
+    // Replaces the list; drops the cache and the cursor.
     virtual void SetRepackInfoPtrList(OxRepackInfoPtrListPtr list);
     // The fragment (not a clone) holding the position, its offset inside it
     // and its 1-based number; empty with number 0 at the total.
     virtual OxRepackInfoPtr GetCurrentRepackInfo(qint64 currentPos, qint64& offset, qint64& number);
-    // Drops the lookup cache.
+    // Drops the lookup cache and the cursor's place in the list.
     virtual void AudioFragmentListUpdated();
 
 protected:
@@ -46,7 +49,16 @@ protected:
 
 private:
     void CheckPosition(qint64 currentPos);
+    // Drops cursor and cache when the list changed since they were filled.
+    void DropIfStale();
 
+    // What the cursor and the cache were filled from.
+    OxRepackInfoPtrList* m_pFilledList = nullptr;
+    quint64 m_filledChangeCount = 0;
+    // The cursor's document position; its place in the list is valid only
+    // while m_bPowerIteratorValid.
+    bool m_bPowerPositionSet = false;
+    qint64 m_nPowerDocPosition = 0;
     bool m_bPowerIteratorValid = false;
     OxRepackInfoPtrList::FragmentList::iterator m_powerIterator;
     qint64 m_nPowerPosition = 0;

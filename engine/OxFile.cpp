@@ -1,6 +1,6 @@
 #include "OxFile.h"
 
-#include "../document/OxArchive.h"
+#include "OxFilePath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,11 +11,19 @@
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-QStringList OxFile::m_openFiles;
+namespace {
+std::mutex s_registryLock;
+QStringList s_openFiles;
+} // namespace
+
+const char* const OxFile::m_notRegular =
+    QT_TRANSLATE_NOOP("OxFile", "This is not a regular file and cannot be opened.");
 const char* const OxFile::m_shareWriteLocked =
     QT_TRANSLATE_NOOP("OxFile", "The file is already in use and cannot be overwritten.");
 const char* const OxFile::m_shareReadLocked =
@@ -38,9 +46,20 @@ QString OxFile::shareReadLockedText()
     return QCoreApplication::translate("OxFile", m_shareReadLocked);
 }
 
+QString OxFile::notRegularText()
+{
+    return QCoreApplication::translate("OxFile", m_notRegular);
+}
+
+QStringList OxFile::openFiles()
+{
+    std::lock_guard<std::mutex> lock(s_registryLock);
+    return s_openFiles;
+}
+
 void OxFile::setFileName(const QString& name)
 {
-    m_path = OxArchive::absoluteFilenamePath(name);
+    m_path = OxFilePath::absoluteFilenamePath(name);
     QFile::setFileName(m_path);
 }
 
@@ -60,25 +79,35 @@ bool OxFile::open(OpenMode mode)
 
 bool OxFile::open(OpenMode mode, LockMode)
 {
-    m_fd = -1;
+    close();
     const bool writing = mode & QIODevice::WriteOnly;
 
-    if (writing) {
-        const QString key = registryKey();
-        if (!key.isEmpty() && m_openFiles.contains(key)) {
-            setErrorString(shareWriteLockedText());
-            return false;
-        }
-    }
-
-    const QByteArray nativeName = QDir::toNativeSeparators(fileName()).toUtf8();
-    // O_TRUNC is never passed: the file is truncated only once the lock is ours.
-    const int flags = writing ? (O_WRONLY | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC);
-    int fd = ::open(nativeName.constData(), flags, 0666);
-    if (fd < 0) {
-        setErrorString(qt_error_string(errno));
+    // The check and the entry are one step, so that two threads cannot both
+    // pass it for the same path.
+    std::lock_guard<std::mutex> lock(s_registryLock);
+    const QString key = registryKey();
+    if (writing && !key.isEmpty() && s_openFiles.contains(key)) {
+        setErrorString(shareWriteLockedText());
         return false;
     }
+
+    const QByteArray nativeName = QFile::encodeName(QDir::toNativeSeparators(fileName()));
+    // O_TRUNC is never passed: the file is truncated only once the lock is
+    // ours. O_NONBLOCK keeps a pipe from blocking the open; what was opened
+    // is then checked to be a regular file.
+    const int flags = (writing ? (O_WRONLY | O_CREAT) : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(nativeName.constData(), flags, 0666);
+    if (fd < 0) {
+        setErrorString(errno == ENXIO || errno == EISDIR ? notRegularText() : qt_error_string(errno));
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        setErrorString(notRegularText());
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     const int lockOp = (writing ? LOCK_EX : LOCK_SH) | LOCK_NB;
     const bool wantLock = writing || (mode & QIODevice::ReadOnly);
@@ -109,14 +138,15 @@ bool OxFile::open(OpenMode mode, LockMode)
 
     m_registeredKey = registryKey();
     if (!m_registeredKey.isEmpty())
-        m_openFiles.prepend(m_registeredKey);
+        s_openFiles.prepend(m_registeredKey);
     return true;
 }
 
 void OxFile::close()
 {
     if (m_fd >= 0 && !m_registeredKey.isEmpty()) {
-        m_openFiles.removeOne(m_registeredKey);
+        std::lock_guard<std::mutex> lock(s_registryLock);
+        s_openFiles.removeOne(m_registeredKey);
         m_registeredKey.clear();
     }
     QFileDevice::close();

@@ -5,9 +5,12 @@
 // exclusive for writing) and keeps a process-wide registry of the paths it
 // holds open, so that nothing this process still reads can be opened for
 // writing. Opening for writing never truncates before the lock is held: a
-// file locked by another process is left untouched.
+// file locked by another process is left untouched. Only regular files are
+// opened: a pipe, a device or a folder under an audio file's name fails at
+// once instead of blocking or being written over.
 //
-// The registry has no lock: files are opened and closed on the UI thread.
+// The registry is guarded by a lock: sources are scanned on worker threads
+// while the UI thread opens and closes files.
 #pragma once
 
 #include <QFile>
@@ -26,6 +29,7 @@ public:
     // Stores the absolute, canonical form of the name.
     void setFileName(const QString& name);
 
+    // An open file is closed first.
     bool open(OpenMode mode) override;
     // The lock mode is accepted for the callers' sake; the lock follows the
     // open mode alone.
@@ -39,11 +43,14 @@ public:
 
     static QString shareWriteLockedText();
     static QString shareReadLockedText();
+    static QString notRegularText();
+    // Paths this process holds open through OxFile, one entry per open
+    // object, most recent first.
+    static QStringList openFiles();
 
-    // Paths this process holds open through OxFile, one entry per open object.
-    static QStringList m_openFiles;
     static const char* const m_shareWriteLocked;
     static const char* const m_shareReadLocked;
+    static const char* const m_notRegular;
 
 private:
     QString registryKey() const;

@@ -2,7 +2,6 @@
 
 #include "OxAACAudioFile.h"
 #include "OxAACAudioFragmentList.h"
-#include "OxAACAudioListFileIO.h"
 #include "OxAACFrameListIterator.h"
 #include "OxAACFrameSizeInfo.h"
 #include "OxAACRepackInfo.h"
@@ -11,7 +10,6 @@
 #include "OxFrameRepacker.h"
 #include "OxMP3AudioFile.h"
 #include "OxMP3AudioFragmentList.h"
-#include "OxMP3AudioListFileIO.h"
 #include "OxMP3Factory.h"
 #include "OxMP3FrameListIterator.h"
 #include "OxMP3FrameSizeInfo.h"
@@ -155,10 +153,8 @@ OxRepackInfoPtrListPtr OxRepackInfoPtrListPtr_Factory(OxAudioFragmentListPtr vie
 
 OxRepackInfoPtrListPtr OxRepackInfoPtrListPtr_Factory(OxRepackInfoPtrList* list)
 {
-    if (isMP3(list))
-        return newMP3List();
-    OX_ASSERT(isAAC(list));
-    return newAACList();
+    OX_ASSERT(isMP3(list) || isAAC(list));
+    return list->NewList();
 }
 
 OxRepackInfoPtrListPtr OxRepackInfoPtrListPtr_Factory(OxRepackInfoPtr fragment)
@@ -237,25 +233,17 @@ QString OxGetFileStatusMessage_Factory(OxAudioFragmentListPtr view)
 
 OxAudioListFileIO* OxAudioListFileIO_Factory(OxRepackInfoPtrListPtr list)
 {
-    if (isMP3(list.get()))
-        return new OxMP3AudioListFileIO;
-    OX_ASSERT(isAAC(list.get()));
-    return new OxAACAudioListFileIO;
+    OX_ASSERT(isMP3(list.get()) || isAAC(list.get()));
+    return list->NewStreamDevice();
 }
 
 int CalcNewFrameSizes_Factory(OxRepackInfoPtrListPtr list, bool trial)
 {
-    if (isMP3(list.get()))
-        return OxMP3RepackInfoPtrList::CalcNewFrameSizes(list, trial);
-    OX_ASSERT(isAAC(list.get()));
-    return 0; // AAC frames keep their sizes
+    OX_ASSERT(isMP3(list.get()) || isAAC(list.get()));
+    return list->SizeOutputFrames(trial);
 }
 
 void CalcNewFrameSizes2_Factory(OxRepackInfoPtrListPtr list)
 {
-    if (isMP3(list.get())) {
-        OxMP3RepackInfoPtrList::CalcNewFrameSizes(list, false);
-        return;
-    }
-    OX_ASSERT(isAAC(list.get())); // AAC frames keep their sizes
+    CalcNewFrameSizes_Factory(list, false);
 }

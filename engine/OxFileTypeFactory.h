@@ -16,8 +16,10 @@
 
 // Opens a source by extension (".mp3"; ".m4a", ".m4b", ".m4r", ".mp4",
 // ".aac"), without regard to case. The file is returned also when opening
-// failed: look at the error first. The HE-AAC flag is set for object type 2
-// or 5 with SBR or PS signalled.
+// failed: look at the error first. An error with frames (GetTotalFrames
+// above 0) is the notice of a file read only in part, which opens with the
+// frames read. The HE-AAC flag is set for object type 2 or 5 with SBR or PS
+// signalled.
 OxAudioFilePtr OxOpenAudioFile_Factory(const QString& path, bool& isHEAAC, QString& error);
 // The AAC configuration of a format; NULL for any other.
 OxMPEG4AudioConfig* GetAACType_Factory(OxFrameSizeInfoPtr format);

@@ -5,6 +5,10 @@
 // list; lists that take fragments from elsewhere store clones, which share
 // the source's frame table but own their change records. Frame arguments are
 // indices inside the fragment, 0 .. GetNumFrames() - 1.
+//
+// The families' change records are packed fixed-size structs; the base keeps
+// them as bytes, plain or (while the fragment lies idle) compressed, and
+// copies, packs and unpacks them for both families.
 #pragma once
 
 #include "OxEngineTypes.h"
@@ -12,7 +16,11 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <boost/shared_array.hpp>
+
 #include <array>
+#include <cstddef>
+#include <string>
 
 class OxRepackInfo
 {
@@ -35,8 +43,8 @@ public:
     virtual bool GetMakeSilent(qint64 nFrame) = 0;
     virtual void SetMakeSilent(qint64 nFrame, bool silent) = 0;
     // Packs the change records while the fragment is idle; any later access
-    // unpacks them first.
-    virtual void CompressGainChangeInfo() = 0;
+    // unpacks them first, byte for byte as they were.
+    virtual void CompressGainChangeInfo();
     virtual OxFrameSizeInfoPtr GetFramesSizeInfo() = 0;
     virtual OxFrameRepackerPtr GetFrameRepacker();
     // Re-slices to [start, start + count) of the same source. Frames of the
@@ -54,8 +62,24 @@ public:
     virtual void IncUsedGain(int level);
 
 protected:
+    // A zeroed array of size bytes for SetRecordBytes.
+    static boost::shared_array<unsigned char> NewRecordBytes(size_t size);
+    // The change records, unpacked first when compressed; NULL when there
+    // are none.
+    unsigned char* RecordBytes();
+    // Replaces the change records (plain).
+    void SetRecordBytes(boost::shared_array<unsigned char> bytes, size_t size);
+    // Takes other's frame table and records: shared when share is set (a
+    // copy for compression), else a copy of its bytes. Compressed records
+    // are copied compressed.
+    void CopyRecords(const OxRepackInfo& other, bool share);
+
     OxFrameRepackerPtr m_pFrameRepacker;
 
 private:
     std::array<qint64, 256> m_usedGains;
+    boost::shared_array<unsigned char> m_pRecordBytes;
+    size_t m_recordBytesSize = 0;
+    // The compressed records; empty while they are plain.
+    std::string m_zstrGainChangeInfo;
 };

@@ -2,7 +2,6 @@
 
 #include "OxAssert.h"
 #include "OxAudioListFileIO.h"
-#include "OxFileTypeFactory.h"
 #include "OxRepackInfo.h"
 
 #include <algorithm>
@@ -21,6 +20,7 @@ OxRepackInfoPtrList::FragmentListPtr OxRepackInfoPtrList::GetStdList()
 void OxRepackInfoPtrList::Append(OxRepackInfoPtr fragment)
 {
     m_list->push_back(fragment->Clone());
+    Changed();
 }
 
 void OxRepackInfoPtrList::Append(OxRepackInfoPtrListPtr other)
@@ -28,11 +28,12 @@ void OxRepackInfoPtrList::Append(OxRepackInfoPtrListPtr other)
     OX_ASSERT(other.get() != this);
     for (const OxRepackInfoPtr& fragment : *other->GetStdList())
         m_list->push_back(fragment->Clone());
+    Changed();
 }
 
 void OxRepackInfoPtrList::Insert(qint64 nPosition, OxRepackInfoPtr fragment)
 {
-    OxRepackInfoPtrListPtr single = OxRepackInfoPtrListPtr_Factory(this);
+    OxRepackInfoPtrListPtr single = NewList();
     single->Append(fragment);
     Insert(nPosition, single);
 }
@@ -66,6 +67,7 @@ void OxRepackInfoPtrList::Insert(qint64 nPosition, OxRepackInfoPtrListPtr other)
 
     for (const OxRepackInfoPtr& fragment : *other->GetStdList())
         m_list->insert(it, fragment->Clone());
+    Changed();
     NormaliseList();
 }
 
@@ -99,6 +101,7 @@ void OxRepackInfoPtrList::Delete(qint64 nPosition, qint64 nLength)
         remaining -= count;
         it = m_list->erase(it);
     }
+    Changed();
     NormaliseList();
 }
 
@@ -124,12 +127,14 @@ bool OxRepackInfoPtrList::NormaliseList()
         prev = it;
         ++it;
     }
+    if (joined)
+        Changed();
     return joined;
 }
 
 OxRepackInfoPtrListPtr OxRepackInfoPtrList::Select(qint64 start, qint64 count)
 {
-    OxRepackInfoPtrListPtr result = OxRepackInfoPtrListPtr_Factory(this);
+    OxRepackInfoPtrListPtr result = NewList();
     const bool hasEnd = count != -1;
     const qint64 end = start + count;
     if (m_list->empty() || (hasEnd && end <= start))
@@ -175,7 +180,7 @@ QIODevice* OxRepackInfoPtrList::fopen(const char* mode, OxRepackInfoPtrListPtr l
     OX_ASSERT(list);
     if (list->GetStdList()->empty())
         return nullptr;
-    OxAudioListFileIO* device = OxAudioListFileIO_Factory(list);
+    OxAudioListFileIO* device = list->NewStreamDevice();
     if (!device->Open(list, QIODevice::ReadOnly, chunkFrames)) {
         delete device;
         return nullptr;
@@ -218,10 +223,10 @@ qint64 OxRepackInfoPtrList::fread(void* buffer, qint64 size, qint64 count, QIODe
 
 int OxRepackInfoPtrList::CalcNewFrameSizes(OxRepackInfoPtrListPtr list, bool trial)
 {
-    return CalcNewFrameSizes_Factory(list, trial);
+    return list->SizeOutputFrames(trial);
 }
 
 void OxRepackInfoPtrList::CalcNewFrameSizes2(OxRepackInfoPtrListPtr list)
 {
-    CalcNewFrameSizes2_Factory(list);
+    list->SizeOutputFrames(false);
 }

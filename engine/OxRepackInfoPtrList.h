@@ -54,6 +54,17 @@ public:
     // The first fragment's stream format; empty for an empty list.
     virtual OxFrameSizeInfoPtr GetFirstFramesSizeInfo();
 
+    // A new empty list of this family.
+    virtual OxRepackInfoPtrListPtr NewList() = 0;
+    // A new, unopened stream device of this family, owned by the caller.
+    virtual OxAudioListFileIO* NewStreamDevice() = 0;
+    // Sizes the output frames (see CalcNewFrameSizes); a family whose
+    // frames keep their sizes answers 0.
+    virtual int SizeOutputFrames(bool trial) = 0;
+    // Counts every change of the list (fragments added, removed or
+    // re-sliced), so that views can tell whether what they cached is stale.
+    quint64 ChangeCount() const { return m_changeCount; }
+
     // The edited frames as a read-only stream (see OxAudioListFileIO).
     static QIODevice* fopen(const char* mode, OxRepackInfoPtrListPtr list, int chunkFrames);
     static int fclose(QIODevice* stream);
@@ -62,6 +73,10 @@ public:
     static int CalcNewFrameSizes(OxRepackInfoPtrListPtr list, bool trial);
     static void CalcNewFrameSizes2(OxRepackInfoPtrListPtr list);
 
+protected:
+    void Changed() { ++m_changeCount; }
+
 private:
     FragmentListPtr m_list;
+    quint64 m_changeCount = 0;
 };

@@ -1,12 +1,39 @@
 #include "OxSaveFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("OxSaveFile", text);
+}
+
+// The permissions a file created now gets: 0666 less the process's umask,
+// read without changing it (umask() would race with other threads).
+mode_t newFileMode()
+{
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:"))
+                return 0666 & ~static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    }
+    return 0644;
+}
+
+} // namespace
 
 OxSaveFile::~OxSaveFile()
 {
@@ -16,26 +43,32 @@ OxSaveFile::~OxSaveFile()
 bool OxSaveFile::open(const QString& target)
 {
     m_target.setFileName(target);
-    m_bCreatedTarget = !QFileInfo::exists(m_target.fileName());
-    // Without truncation: the target keeps its content until commit.
-    if (!m_target.open(QIODevice::WriteOnly)) {
-        m_error = m_target.errorString();
+    const QFileInfo info(m_target.fileName());
+    mode_t mode = newFileMode();
+    if (info.exists() || info.isSymLink()) {
+        // Without truncation: the target keeps its content until commit.
+        if (!m_target.open(QIODevice::WriteOnly)) {
+            m_error = m_target.errorString();
+            return false;
+        }
+        struct stat targetStat;
+        if (::fstat(m_target.handle(), &targetStat) == 0)
+            mode = targetStat.st_mode & 07777;
+    } else if (OxFile::openFiles().contains(m_target.fileName())) {
+        m_error = OxFile::shareWriteLockedText();
         return false;
     }
 
-    // Reserve a unique name beside the target, then open it through OxFile.
-    // The name keeps the target's extension, by which writers that open the
-    // file themselves (FFmpeg's muxers) choose the format.
-    const QFileInfo info(m_target.fileName());
-    const QString unique = info.suffix().isEmpty() ? info.fileName() + ".XXXXXX"
-                                                   : info.completeBaseName() + ".XXXXXX." + info.suffix();
-    QTemporaryFile reserve(info.absolutePath() + "/." + unique);
+    // A short unique name beside the target, opened through OxFile. It keeps
+    // a short extension of the target, by which writers that open the file
+    // themselves (FFmpeg's muxers) choose the format.
+    const QString suffix = info.suffix();
+    const QString unique = suffix.isEmpty() || suffix.size() > 8 ? ".oxXXXXXX" : ".oxXXXXXX." + suffix;
+    QTemporaryFile reserve(info.absolutePath() + "/" + unique);
     reserve.setAutoRemove(false);
     if (!reserve.open()) {
         m_error = reserve.errorString();
         m_target.close();
-        if (m_bCreatedTarget)
-            QFile::remove(m_target.fileName());
         return false;
     }
     const QString tempName = reserve.fileName();
@@ -45,15 +78,11 @@ bool OxSaveFile::open(const QString& target)
         m_error = m_temp.errorString();
         QFile::remove(tempName);
         m_target.close();
-        if (m_bCreatedTarget)
-            QFile::remove(m_target.fileName());
         return false;
     }
     // The new file gets the target's permissions (for a new target, the
-    // usual ones it was created with), not the temporary file's private ones.
-    struct stat targetStat;
-    if (::fstat(m_target.handle(), &targetStat) == 0)
-        ::fchmod(m_temp.handle(), targetStat.st_mode & 07777);
+    // usual ones), not the temporary file's private ones.
+    ::fchmod(m_temp.handle(), mode);
     m_bOpen = true;
     return true;
 }
@@ -62,7 +91,7 @@ bool OxSaveFile::write(const char* data, qint64 size)
 {
     if (m_temp.write(data, size) == size)
         return true;
-    m_error = QCoreApplication::translate("OxSaveFile", "Failed to write the file: %1").arg(m_temp.errorString());
+    m_error = tr("Failed to write the file: %1").arg(m_temp.errorString());
     return false;
 }
 
@@ -70,17 +99,25 @@ bool OxSaveFile::commit()
 {
     if (!m_bOpen)
         return false;
-    if (!m_temp.flush()) {
-        m_error = QCoreApplication::translate("OxSaveFile", "Failed to write the file: %1").arg(m_temp.errorString());
+    // On disk before it replaces the target, so that a crash leaves either
+    // the old file or the whole new one.
+    if (!m_temp.flush() || ::fsync(m_temp.handle()) != 0) {
+        m_error = tr("Failed to write the file: %1").arg(m_temp.errorString());
         return false;
     }
-    const QByteArray from = m_temp.fileName().toUtf8();
-    const QByteArray to = m_target.fileName().toUtf8();
+    const QByteArray from = QFile::encodeName(m_temp.fileName());
+    const QByteArray to = QFile::encodeName(m_target.fileName());
     // rename() replaces the target in one step; the locks stay with the
     // open descriptors until both files are closed below.
     if (std::rename(from.constData(), to.constData()) != 0) {
-        m_error = QCoreApplication::translate("OxSaveFile", "Failed to replace the file: %1").arg(qt_error_string(errno));
+        m_error = tr("Failed to replace the file: %1").arg(qt_error_string(errno));
         return false;
+    }
+    const int folder = ::open(QFile::encodeName(QFileInfo(m_target.fileName()).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
     m_temp.close();
     m_target.close();
@@ -95,8 +132,6 @@ void OxSaveFile::discard()
     const QString tempName = m_temp.fileName();
     m_temp.close();
     QFile::remove(tempName);
-    if (m_bCreatedTarget)
-        QFile::remove(m_target.fileName());
     m_target.close();
     m_bOpen = false;
 }

@@ -1,12 +1,13 @@
 // OxSaveFile: writes a new file without risking the one already at its
 // path.
 //
-// The target is opened (and locked) through OxFile first, so a path that
-// this process still reads, or that another process holds locked, is
-// refused before anything is written. The bytes go to a temporary file
-// beside the target, which replaces the target only on commit; a save that
-// fails or is abandoned leaves an existing target untouched and removes
-// what it created.
+// An existing target must be a regular file; it is opened (and locked)
+// through OxFile first, so a path that this process still reads, or that
+// another process holds locked, is refused before anything is written. An
+// absent target is not created: the bytes go to a temporary file beside it,
+// which is synced to disk and then renamed over the target on commit. A
+// save that fails, is abandoned or is killed leaves the target as it was
+// (absent or untouched) and, except when killed, removes what it created.
 #pragma once
 
 #include "OxFile.h"
@@ -21,17 +22,19 @@ public:
     OxSaveFile(const OxSaveFile&) = delete;
     OxSaveFile& operator=(const OxSaveFile&) = delete;
 
-    // Locks the target and creates the temporary file; false with
+    // Locks an existing target and creates the temporary file; false with
     // errorString set when either fails.
     bool open(const QString& target);
-    // The temporary file the content goes to, named after the target with
-    // the same extension; a writer may also write it by its name.
+    // The temporary file the content goes to, named with the target's
+    // extension (short names: the target's may already be as long as a name
+    // can be); a writer may also write it by its name.
     OxFile& file() { return m_temp; }
     // Writes all bytes; false (with errorString set) on a short write.
     bool write(const char* data, qint64 size);
-    // Moves the temporary file over the target; false when that fails.
+    // Syncs the temporary file and moves it over the target; false when
+    // that fails.
     bool commit();
-    // Removes the temporary file and a target this save created.
+    // Removes the temporary file.
     void discard();
     QString errorString() const { return m_error; }
     // The target's absolute path.
@@ -40,7 +43,6 @@ public:
 private:
     OxFile m_target;
     OxFile m_temp;
-    bool m_bCreatedTarget = false;
     bool m_bOpen = false;
     QString m_error;
 };

@@ -1,7 +1,8 @@
 // Times exporting an edited MP3 list: the source cut into 101 pieces joined
 // again with gaps between them (100 joins), a gain change on every fourth
-// frame, sized and written as a new file. Prints the best of a few runs in
-// milliseconds as "export_ms N".
+// frame, sized and written as a new file; and exporting the whole source
+// unedited. Prints the best of a few runs in milliseconds as "export_ms N"
+// and "whole_export_ms N".
 #include "OxAudioFile.h"
 #include "OxFileTypeFactory.h"
 #include "OxFrameListIterator.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 int main(int argc, char** argv)
@@ -34,7 +36,22 @@ int main(int argc, char** argv)
     const qint64 total = file->GetTotalFrames();
     const qint64 piece = total / 101;
 
+    // The nanoseconds of sizing and writing the list; exits on failure.
+    auto timedExport = [&](OxRepackInfoPtrListPtr list) {
+        QElapsedTimer timer;
+        timer.start();
+        OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+        error = OxWriteHeaderAndFrames_Factory(list, output);
+        const qint64 elapsed = timer.nsecsElapsed();
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+            std::exit(1);
+        }
+        return elapsed;
+    };
+
     qint64 best = std::numeric_limits<qint64>::max();
+    qint64 bestWhole = best;
     qint64 frames = 0;
     for (int run = 0; run < runs; ++run) {
         OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(file->GetAudioFragment(0, 1, OxFragmentNormal));
@@ -45,17 +62,13 @@ int main(int argc, char** argv)
             if (n % 4 == 0)
                 it->IncCurrentGainChange(2);
         frames = list->GetTotalFrames();
+        best = std::min(best, timedExport(list));
 
-        QElapsedTimer timer;
-        timer.start();
-        OxRepackInfoPtrList::CalcNewFrameSizes2(list);
-        error = OxWriteHeaderAndFrames_Factory(list, output);
-        best = std::min(best, timer.nsecsElapsed());
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
-            return 1;
-        }
+        OxRepackInfoPtrListPtr whole = OxRepackInfoPtrListPtr_Factory(file->GetAudioFragment(0, 1, OxFragmentNormal));
+        whole->Append(file->GetAudioFragment(0, -1, OxFragmentNormal));
+        bestWhole = std::min(bestWhole, timedExport(whole));
     }
-    std::printf("frames %lld\nexport_ms %.1f\n", static_cast<long long>(frames), best / 1e6);
+    std::printf("frames %lld\nexport_ms %.1f\nwhole_export_ms %.1f\n", static_cast<long long>(frames), best / 1e6,
+                bestWhole / 1e6);
     return 0;
 }

@@ -16,10 +16,15 @@ cat "$FILE" > /dev/null
 ffmpeg_ms=$(best_ms ffmpeg -nostdin -v error -i "$FILE" -c copy -y "$DIR/ffmpeg-copy.mp3")
 result=$("$BENCH" "$FILE" "$OUT" $RUNS)
 export_ms=$(echo "$result" | awk '/^export_ms/ { print $2 }')
+whole_ms=$(echo "$result" | awk '/^whole_export_ms/ { print $2 }')
 frames=$(echo "$result" | awk '/^frames/ { print $2 }')
 rm -f "$OUT" "$DIR/ffmpeg-copy.mp3"
 
 echo "file: $FILE ($frames frames exported)"
 echo "ffmpeg copy:  $ffmpeg_ms ms"
 echo "export:       $export_ms ms"
-awk -v e="$export_ms" -v f="$ffmpeg_ms" 'BEGIN { printf "export / ffmpeg copy: %.2f (goal: at most 0.5)\n", e / f }'
+echo "whole export: $whole_ms ms (after the open)"
+awk -v e="$export_ms" -v w="$whole_ms" -v f="$ffmpeg_ms" 'BEGIN {
+  printf "export / ffmpeg copy: %.2f (goal: at most 0.5)\n", e / f
+  printf "whole export / ffmpeg copy: %.2f (goal: at most 0.4)\n", w / f
+}'

@@ -25,7 +25,7 @@ echo "ffmpeg copy:    $ffmpeg_ms ms"
 echo "mpg123 index:   $index_ms ms"
 echo "open (index + parse): $open_ms ms"
 awk -v o="$open_ms" -v i="$index_ms" -v f="$ffmpeg_ms" -v c="$cat_ms" 'BEGIN {
-  printf "open / ffmpeg copy:  %.2f (goal: at most 1.25)\n", o / f
+  printf "open / ffmpeg copy:  %.2f (goal: at most 0.3)\n", o / f
   printf "index / ffmpeg copy: %.2f\n", i / f
   printf "parse share of open: %.2f\n", (o - i) / o
   printf "open / cat:          %.1f\n", (c > 0 ? o / c : 0)

@@ -10,9 +10,8 @@ QString OxAACAudioFile::OpenFile(const QString& path)
     boost::shared_ptr<OxAACFrameRepacker> table(new OxAACFrameRepacker);
     m_pFrameRepacker = table;
     QString error;
-    if (table->FindGainsOffsets(path, error) >= 1)
-        return QString();
-    if (!error.isEmpty())
+    // A file read only in part keeps its frames and gives the notice.
+    if (table->FindGainsOffsets(path, error) >= 1 || !error.isEmpty())
         return error;
     return QCoreApplication::translate("OxAACAudioFile", "The file is not recognized as a supported AAC file format");
 }

@@ -38,6 +38,7 @@ bool OxAACAudioListFileIO::Open(OxRepackInfoPtrListPtr list, QIODevice::OpenMode
     if (auto* format = dynamic_cast<OxAACFrameSizeInfo*>(list->GetFirstFramesSizeInfo().get()))
         m_config = *format->GetAACType();
     m_bEndOfList = false;
+    m_bFrameKept = false;
     m_state = Skipping;
     return true;
 }
@@ -88,9 +89,11 @@ qint64 OxAACAudioListFileIO::readData(char* data, qint64 maxSize)
     if (m_bEndOfList)
         return 0;
     const int size = static_cast<int>(std::min<qint64>(maxSize, INT_MAX));
-    while (m_pIterator->MoveNext()) {
-        if (m_pIterator->NewFileInfo())
+    // A frame the last buffer could not take is asked for again first.
+    while (m_bFrameKept || m_pIterator->MoveNext()) {
+        if (!m_bFrameKept && m_pIterator->NewFileInfo())
             EnterFragment();
+        m_bFrameKept = false;
         if (m_state != Delivering)
             continue;
         int length = 0;
@@ -100,6 +103,10 @@ qint64 OxAACAudioListFileIO::readData(char* data, qint64 maxSize)
         if (result == 1 && length > 0) {
             ++m_framesDelivered;
             return length;
+        }
+        if (result == OXLIBAV_BUFFER_TOO_SMALL) {
+            m_bFrameKept = true;
+            return -1;
         }
         m_state = Skipping;
     }

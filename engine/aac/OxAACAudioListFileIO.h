@@ -5,9 +5,9 @@
 // is pointed at the fragment's source handle and window, and it hands each
 // frame back with its gain change applied or replaced by the silent frame.
 // Silent fragments name no source; the writer has no input of its own, so
-// their frames are made without reading any file. A fragment whose frames
-// cannot be delivered (the reader's buffer is smaller than a frame, or the
-// library fails) is skipped and the stream goes on with the next one.
+// their frames are made without reading any file. A buffer smaller than the
+// next frame gets -1 and the frame waits for the next read; a fragment the
+// library fails on is skipped and the stream goes on with the next one.
 #pragma once
 
 #include "OxAudioListFileIO.h"
@@ -29,7 +29,8 @@ public:
     bool Open(OxRepackInfoPtrListPtr list, QIODevice::OpenMode mode, int chunkFrames) override;
     int oxfeof() override;
     qint64 GetLastDecodedFrames() override;
-    // One raw frame and its size, or 0 at the end of the list.
+    // One raw frame and its size, 0 at the end of the list, -1 when maxSize
+    // cannot hold the frame (it is kept for the next call).
     qint64 readData(char* data, qint64 maxSize) override;
 
 protected:
@@ -51,5 +52,6 @@ private:
     OxMPEG4AudioConfig m_config = {};
     void* m_pWriter = nullptr;
     State m_state = Skipping;
+    bool m_bFrameKept = false;
     qint64 m_framesDelivered = 0;
 };

@@ -47,15 +47,22 @@ bool OxAACFrameListIterator::MoveNext()
     return EnterFragment();
 }
 
+bool OxAACFrameListIterator::CurrentGainUnknown() const
+{
+    const OxAACGainFrameInfo* frames = m_pRepackInfo ? m_pRepackInfo->GetAACGainFrameInfo() : nullptr;
+    return frames && frames[m_listFrameNum].gainUnknown();
+}
+
 void OxAACFrameListIterator::IncCurrentGainChange(int delta)
 {
     OX_ASSERT(m_pGainChangeInfo != nullptr);
-    m_pGainChangeInfo->gainChange += delta;
+    if (!CurrentGainUnknown())
+        m_pGainChangeInfo->gainChange += delta;
 }
 
 bool OxAACFrameListIterator::GetCurrentCanMakeSilent()
 {
-    return m_bCanMakeSilent;
+    return m_bCanMakeSilent && !CurrentGainUnknown();
 }
 
 bool OxAACFrameListIterator::GetCurrentMakeSilentFlag()
@@ -67,7 +74,8 @@ bool OxAACFrameListIterator::GetCurrentMakeSilentFlag()
 void OxAACFrameListIterator::SetCurrentMakeSilentFlag(bool silent)
 {
     OX_ASSERT(m_pGainChangeInfo != nullptr);
-    m_pGainChangeInfo->makeSilent = silent ? 1 : 0;
+    if (!CurrentGainUnknown())
+        m_pGainChangeInfo->makeSilent = silent ? 1 : 0;
 }
 
 int OxAACFrameListIterator::GetCurrentGainChange()

@@ -27,6 +27,8 @@ public:
     OxRepackInfo* GetRepackInfo() override;
 
 private:
+    // Whether the current frame is one whose gain the scan could not read.
+    bool CurrentGainUnknown() const;
     bool EnterFragment();
 
     OxRepackInfoPtrListPtr m_pList;

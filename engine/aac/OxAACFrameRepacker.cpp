@@ -2,12 +2,13 @@
 
 #include "OxAACFrameSizeInfo.h"
 #include "OxAacOpaqueAudioFileInfo.h"
-#include "OxArchive.h"
+#include "OxFilePath.h"
 #include "OxLibavLoad.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <limits>
 
 int qthread_interrupted()
@@ -34,42 +35,60 @@ qint64 OxAACFrameRepacker::GetTotalFileFrames()
 
 qint64 OxAACFrameRepacker::FindGainsOffsets(const QString& path, QString& error)
 {
-    const QString absolutePath = OxArchive::absoluteFilenamePath(path);
+    const QString absolutePath = OxFilePath::absoluteFilenamePath(path);
     m_pGainFrameInfo.reset();
+    m_totalFileFrames = 0;
 
-    OxFindAacGainsBitrate_s* records = nullptr;
-    OxMPEG4AudioConfig config = {};
-    long long count = 0;
-    void* handle = nullptr;
-    if (OxLibavLoad* library = OxAvailableLibav()) {
-        handle = library->find_aac_gains_offsets2(absolutePath.toUtf8().constData(), &records, &config, &count,
-                                                  qthread_interrupted);
-        if (count >= 1) {
-            m_pFramesSizeInfo.reset(new OxAACFrameSizeInfo(config));
-            m_pGainFrameInfo.reset(new OxAACGainFrameInfo[count]);
-            int32_t previousEnd = 0;
-            for (long long i = 0; i < count; ++i) {
-                m_pGainFrameInfo[i].gain = records[i].global_gain;
-                m_pGainFrameInfo[i].size = static_cast<int16_t>(records[i].end_offset - previousEnd);
-                previousEnd = records[i].end_offset;
-            }
-        }
-        // The records belong to the handle; this only tells the library.
-        library->free_aac_gains_offsets(records);
-    }
-    m_totalFileFrames = count;
-    // Also the handle of a failed scan, so that it is closed with the table.
-    auto* info = new OxAacOpaqueAudioFileInfo(handle);
+    // Opened (and found to be a regular file) before the library reads it,
+    // and held open for the table's life, so that no export overwrites a
+    // file that fragments still read.
+    auto* info = new OxAacOpaqueAudioFileInfo(nullptr);
     m_pOpaqueAudioFileInfo.reset(info);
-
-    // Held open for the table's life, so that no export overwrites a file
-    // that fragments still read.
     info->m_file.setFileName(absolutePath);
     if (!info->m_file.open(QIODevice::ReadOnly)) {
         error = QCoreApplication::translate("OxAACFrameRepacker", "Failed to open AAC audio file: %1")
                     .arg(info->m_file.errorString());
         return 0;
     }
+
+    OxLibavLoad* library = OxAvailableLibav();
+    if (!library)
+        return 0;
+    OxFindAacGainsBitrate_s* records = nullptr;
+    OxMPEG4AudioConfig config = {};
+    long long count = 0;
+    // The handle of a failed scan too, so that it is closed with the table.
+    info->m_opaqueAacFramesHandle = library->find_aac_gains_offsets2(absolutePath.toUtf8().constData(), &records,
+                                                                     &config, &count, qthread_interrupted);
+    // A failed scan may give the library's error code as its count.
+    count = std::max(count, 0LL);
+    qint64 skipped = 0;
+    qint64 firstSkipped = 0;
+    qint64 cut = -1;
+    if (count >= 1) {
+        m_pFramesSizeInfo.reset(new OxAACFrameSizeInfo(config));
+        m_pGainFrameInfo.reset(new OxAACGainFrameInfo[count]);
+        qint64 previousEnd = 0;
+        for (long long i = 0; i < count; ++i) {
+            const OxFindAacGainsBitrate_s& r = records[i];
+            OxAACGainFrameInfo& frame = m_pGainFrameInfo[i];
+            frame.gain = (r.flags & OX_AAC_FRAME_GAIN_UNKNOWN) ? OxAACGainFrameInfo::kGainUnknown : r.global_gain;
+            frame.size = static_cast<int16_t>(r.end_offset - previousEnd);
+            previousEnd = r.end_offset;
+            if (r.skipped_before > 0 && skipped == 0)
+                firstSkipped = i;
+            skipped += r.skipped_before;
+        }
+        if (records[count - 1].flags & OX_AAC_FRAME_STREAM_CHANGES)
+            cut = count;
+    }
+    // The records belong to the handle; this only tells the library.
+    library->free_aac_gains_offsets(records);
+    m_totalFileFrames = count;
+    if (count >= 1)
+        error = ScanNotice(m_pFramesSizeInfo.get(), skipped, firstSkipped, cut,
+                           QCoreApplication::translate("OxAACFrameRepacker",
+                                                       "the sample rate or the channels change there."));
     return count;
 }
 

@@ -2,7 +2,6 @@
 
 #include "OxAACFrameRepacker.h"
 #include "OxAACFrameSizeInfo.h"
-#include "OxArchive.h"
 #include "OxAssert.h"
 
 #include <cstring>
@@ -19,8 +18,7 @@ OxAACRepackInfo::OxAACRepackInfo(boost::shared_ptr<OxFrameRepacker> pFrameRepack
     CheckRange(startFrame, numFrames);
     m_startFrame = startFrame;
     m_numFrames = numFrames;
-    m_pGainChangeInfo.reset(new OxAACGainChangeInfo[m_numFrames]);
-    std::memset(m_pGainChangeInfo.get(), 0, sizeof(OxAACGainChangeInfo) * m_numFrames);
+    NewRecords(m_numFrames);
 }
 
 OxAACRepackInfo::OxAACRepackInfo(boost::shared_ptr<OxFrameSizeInfo> format, qint64 count)
@@ -29,9 +27,9 @@ OxAACRepackInfo::OxAACRepackInfo(boost::shared_ptr<OxFrameSizeInfo> format, qint
     m_pFrameRepacker.reset(new OxAACFrameRepacker(format));
     CheckRange(0, count);
     m_numFrames = count;
-    m_pGainChangeInfo.reset(new OxAACGainChangeInfo[m_numFrames]);
+    OxAACGainChangeInfo* records = NewRecords(m_numFrames);
     for (qint64 i = 0; i < m_numFrames; ++i)
-        m_pGainChangeInfo[i] = OxAACGainChangeInfo{0, 1};
+        records[i] = OxAACGainChangeInfo{0, 1};
 }
 
 OxAACRepackInfo::OxAACRepackInfo(const OxAACRepackInfo& other)
@@ -56,16 +54,14 @@ void OxAACRepackInfo::CopyFrom(const OxAACRepackInfo& other, bool shareRecords)
 {
     m_startFrame = other.m_startFrame;
     m_numFrames = other.m_numFrames;
-    m_pFrameRepacker = other.m_pFrameRepacker;
-    m_bCompressed = other.m_bCompressed;
-    m_zstrGainChangeInfo = other.m_zstrGainChangeInfo;
-    OX_ASSERT(!m_bCompressed || !m_zstrGainChangeInfo.empty());
-    if (shareRecords || m_bCompressed || !other.m_pGainChangeInfo) {
-        m_pGainChangeInfo = other.m_pGainChangeInfo;
-        return;
-    }
-    m_pGainChangeInfo.reset(new OxAACGainChangeInfo[m_numFrames]);
-    std::memcpy(m_pGainChangeInfo.get(), other.m_pGainChangeInfo.get(), sizeof(OxAACGainChangeInfo) * m_numFrames);
+    CopyRecords(other, shareRecords);
+}
+
+OxAACGainChangeInfo* OxAACRepackInfo::NewRecords(qint64 count)
+{
+    const size_t size = sizeof(OxAACGainChangeInfo) * static_cast<size_t>(count);
+    SetRecordBytes(NewRecordBytes(size), size);
+    return GetAACGainChangeInfo();
 }
 
 void OxAACRepackInfo::CheckRange(qint64 startFrame, qint64 numFrames)
@@ -119,9 +115,12 @@ qint16 OxAACRepackInfo::GetPowerLevel(qint64 nFrame)
     const OxAACGainChangeInfo* r = RecordOf(nFrame);
     if (!r)
         return 0;
+    const OxAACGainFrameInfo& frame = frames[m_startFrame + nFrame];
+    if (frame.gainUnknown())
+        return -2;
     if (r->makeSilent)
         return -1;
-    return static_cast<qint16>(frames[m_startFrame + nFrame].gain + static_cast<qint16>(r->gainChange));
+    return static_cast<qint16>(frame.gain + static_cast<qint16>(r->gainChange));
 }
 
 qint16 OxAACRepackInfo::GetGainChange(qint64 nFrame)
@@ -133,9 +132,17 @@ qint16 OxAACRepackInfo::GetGainChange(qint64 nFrame)
     return r ? static_cast<qint16>(r->gainChange) : 0;
 }
 
+bool OxAACRepackInfo::GainUnknown(qint64 nFrame)
+{
+    const OxAACGainFrameInfo* frames = GetAACGainFrameInfo();
+    return frames && frames[m_startFrame + nFrame].gainUnknown();
+}
+
 void OxAACRepackInfo::SetGainChange(qint64 nFrame, qint16 change)
 {
-    if (OxAACGainChangeInfo* r = RecordOf(nFrame))
+    // A frame whose gain cannot be read keeps it.
+    OxAACGainChangeInfo* r = RecordOf(nFrame);
+    if (r && !GainUnknown(nFrame))
         r->gainChange = change;
 }
 
@@ -150,20 +157,9 @@ bool OxAACRepackInfo::GetMakeSilent(qint64 nFrame)
 
 void OxAACRepackInfo::SetMakeSilent(qint64 nFrame, bool silent)
 {
-    if (OxAACGainChangeInfo* r = RecordOf(nFrame))
+    OxAACGainChangeInfo* r = RecordOf(nFrame);
+    if (r && !GainUnknown(nFrame))
         r->makeSilent = silent ? 1 : 0;
-}
-
-void OxAACRepackInfo::CompressGainChangeInfo()
-{
-    if (m_bCompressed || !m_pGainChangeInfo)
-        return;
-    boost::shared_ptr<OxAACRepackInfo> copy(new OxAACRepackInfo);
-    copy->ShallowCopy(*this);
-    m_zstrGainChangeInfo = OxArchive::CompressFragment(copy);
-    // Other holders of the array keep theirs.
-    m_pGainChangeInfo.reset();
-    m_bCompressed = true;
 }
 
 OxFrameSizeInfoPtr OxAACRepackInfo::GetFramesSizeInfo()
@@ -182,18 +178,20 @@ void OxAACRepackInfo::SetRange(qint64 start, qint64 count, OxRepackInfo* pNextFr
     // the first frames of the fragment that followed.
     if (OxAACGainChangeInfo* records = GetAACGainChangeInfo()) {
         OX_ASSERT(start >= m_startFrame);
-        boost::shared_array<OxAACGainChangeInfo> fresh(new OxAACGainChangeInfo[count]);
+        const size_t bytes = sizeof(OxAACGainChangeInfo) * static_cast<size_t>(count);
+        boost::shared_array<unsigned char> freshBytes = NewRecordBytes(bytes);
+        auto* fresh = reinterpret_cast<OxAACGainChangeInfo*>(freshBytes.get());
         const qint64 oldEnd = m_startFrame + m_numFrames;
         if (start + count > oldEnd) {
             const qint64 own = oldEnd - start;
             OX_ASSERT(pAACNextFragment != nullptr);
-            std::memcpy(fresh.get(), records + (start - m_startFrame), sizeof(OxAACGainChangeInfo) * own);
-            std::memcpy(fresh.get() + own, pAACNextFragment->GetAACGainChangeInfo(),
+            std::memcpy(fresh, records + (start - m_startFrame), sizeof(OxAACGainChangeInfo) * own);
+            std::memcpy(fresh + own, pAACNextFragment->GetAACGainChangeInfo(),
                         sizeof(OxAACGainChangeInfo) * (count - own));
         } else {
-            std::memcpy(fresh.get(), records + (start - m_startFrame), sizeof(OxAACGainChangeInfo) * count);
+            std::memcpy(fresh, records + (start - m_startFrame), sizeof(OxAACGainChangeInfo) * count);
         }
-        m_pGainChangeInfo = fresh;
+        SetRecordBytes(freshBytes, bytes);
     }
 
     CheckRange(start, count);
@@ -224,16 +222,7 @@ OxAACFrameRepacker* OxAACRepackInfo::GetAACFrameRepacker()
 
 OxAACGainChangeInfo* OxAACRepackInfo::GetAACGainChangeInfo()
 {
-    if (m_bCompressed) {
-        OX_ASSERT(!m_zstrGainChangeInfo.empty());
-        OxRepackInfoPtr rebuilt = OxArchive::DecompressFragment(m_zstrGainChangeInfo, *this);
-        auto* pAACRepackInfo = dynamic_cast<OxAACRepackInfo*>(rebuilt.get());
-        OX_ASSERT(pAACRepackInfo != nullptr);
-        m_pGainChangeInfo = pAACRepackInfo->m_pGainChangeInfo;
-        std::string().swap(m_zstrGainChangeInfo);
-        m_bCompressed = false;
-    }
-    return m_pGainChangeInfo.get();
+    return reinterpret_cast<OxAACGainChangeInfo*>(RecordBytes());
 }
 
 OxAACGainFrameInfo* OxAACRepackInfo::GetAACGainFrameInfo()

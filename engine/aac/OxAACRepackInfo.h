@@ -5,17 +5,12 @@
 // repacking: a fragment has no pre-frames and its frames keep their sizes.
 // A silent fragment has a silent frame table of its own and every record
 // carries the make-silent flag. While the fragment lies idle its records can
-// be kept compressed (the edit-list archive of the fragment through zlib);
-// every access to them unpacks them first.
+// be kept compressed; every access to them unpacks them first.
 #pragma once
 
 #include "OxAACGainChangeInfo.h"
 #include "OxAACGainFrameInfo.h"
 #include "OxRepackInfo.h"
-
-#include <boost/shared_array.hpp>
-
-#include <string>
 
 class OxAACFrameRepacker;
 class OxAACFrameSizeInfo;
@@ -41,7 +36,6 @@ public:
     void SetGainChange(qint64 nFrame, qint16 change) override;
     bool GetMakeSilent(qint64 nFrame) override;
     void SetMakeSilent(qint64 nFrame, bool silent) override;
-    void CompressGainChangeInfo() override;
     OxFrameSizeInfoPtr GetFramesSizeInfo() override;
     void SetRange(qint64 start, qint64 count, OxRepackInfo* next) override;
     OxRepackInfoPtr Clone() override;
@@ -66,8 +60,8 @@ private:
     void CopyFrom(const OxAACRepackInfo& other, bool shareRecords);
     void CheckRange(qint64 start, qint64 count);
     OxAACGainChangeInfo* RecordOf(qint64 nFrame);
-
-    boost::shared_array<OxAACGainChangeInfo> m_pGainChangeInfo;
-    bool m_bCompressed = false;
-    std::string m_zstrGainChangeInfo;
+    // Zeroed records for count frames.
+    OxAACGainChangeInfo* NewRecords(qint64 count);
+    // Whether the scan could not read the frame's gain: no change, no silence.
+    bool GainUnknown(qint64 nFrame);
 };

@@ -1,5 +1,7 @@
 #include "OxAACRepackInfoPtrList.h"
 
+#include "OxAACAudioListFileIO.h"
+
 #include "OxAACAudioFile.h"
 #include "OxAACFrameListIterator.h"
 #include "OxAACFrameRepacker.h"
@@ -11,6 +13,8 @@
 #include "OxSaveFile.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
 #include <QTime>
 
 namespace {
@@ -109,6 +113,21 @@ bool OxAACRepackInfoPtrList::IsCompatibleFragment(OxFrameSizeInfoPtr format)
         && l.ext_chan_config == f.ext_chan_config && l.channels == f.channels;
 }
 
+OxRepackInfoPtrListPtr OxAACRepackInfoPtrList::NewList()
+{
+    return OxRepackInfoPtrListPtr(new OxAACRepackInfoPtrList);
+}
+
+OxAudioListFileIO* OxAACRepackInfoPtrList::NewStreamDevice()
+{
+    return new OxAACAudioListFileIO;
+}
+
+int OxAACRepackInfoPtrList::SizeOutputFrames(bool)
+{
+    return 0;
+}
+
 QString OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path)
 {
     OxLibavLoad* library = OxAvailableLibav();
@@ -116,6 +135,11 @@ QString OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(OxRepackInfoPtrListPtr l
         return tr("The AAC library is not available.");
     if (list->GetTotalFrames() == 0)
         return tr("There is no audio to write.");
+    // The extension chooses the container; any other would get bytes no
+    // program reads.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!QStringList{"aac", "m4a", "m4b", "m4r", "mp4"}.contains(suffix))
+        return tr("AAC audio can only be saved as an .aac, .m4a, .m4b, .m4r or .mp4 file.");
 
     // The target stays locked from here until the finished file replaces it.
     OxSaveFile file;

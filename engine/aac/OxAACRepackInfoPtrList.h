@@ -25,6 +25,10 @@ public:
     // first fragment, where SBR or PS not known agrees with anything; an
     // empty list takes any AAC format.
     bool IsCompatibleFragment(OxFrameSizeInfoPtr format) override;
+    OxRepackInfoPtrListPtr NewList() override;
+    OxAudioListFileIO* NewStreamDevice() override;
+    // AAC frames keep their sizes: 0.
+    int SizeOutputFrames(bool trial) override;
 
     // Saves the list at path; the container follows the extension (".aac"
     // ADTS, ".m4a" MPEG-4 audio). "" on success, else the error text.

@@ -10,9 +10,8 @@ QString OxMP3AudioFile::OpenFile(const QString& path)
     boost::shared_ptr<OxMP3FrameRepacker> table(new OxMP3FrameRepacker);
     m_pFrameRepacker = table;
     QString error;
-    if (table->FindGainsOffsets(path, error) >= 1)
-        return QString();
-    if (!error.isEmpty())
+    // A file read only in part keeps its frames and gives the notice.
+    if (table->FindGainsOffsets(path, error) >= 1 || !error.isEmpty())
         return error;
     return QCoreApplication::translate("OxMP3AudioFile", "The file is not recognized as a supported MP3 file format");
 }

@@ -73,7 +73,7 @@ bool OxMP3AudioListFileIO::NextCalcFrameListIterator(bool trial)
         qint64 length = n;
         if (trial) {
             OxRepackInfoPtrListPtr copy = m_pList->Select(m_listPosition, n + 550);
-            const int cut = OxMP3RepackInfoPtrList::CalcNewFrameSizes(copy, true);
+            const int cut = OxMP3RepackInfoPtrList::CalcNewFrameSizes(copy, true, static_cast<int>(n));
             if (cut != 0 && cut != n + 550) {
                 chunk = m_pList->Select(m_listPosition, cut);
                 length = cut;
@@ -150,9 +150,11 @@ bool OxMP3AudioListFileIO::ReadCurrentFrame()
 
 qint64 OxMP3AudioListFileIO::readData(char* data, qint64 maxSize)
 {
+    // Completed frames a too small buffer refused wait for the next call.
+    if (m_writer.writtenBits > 0)
+        return Deliver(data, maxSize);
     if (m_bEndOfList || !m_pIterator)
         return 0;
-    m_writer.writtenBits = 0;
     int r = m_lastResult;
     int code = 0;
 
@@ -205,6 +207,11 @@ qint64 OxMP3AudioListFileIO::readData(char* data, qint64 maxSize)
     if (code == OxMP3OutputQueued)
         m_lastResult = -9;
 
+    return Deliver(data, maxSize);
+}
+
+qint64 OxMP3AudioListFileIO::Deliver(char* data, qint64 maxSize)
+{
     // Every byte in the writer belongs to a completed output frame.
     const qint64 length = m_writer.writtenBits / 8 + m_writer.startOffset;
     if (length == 0)

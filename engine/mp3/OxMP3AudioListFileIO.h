@@ -6,7 +6,8 @@
 // chunk size, the device sizes the list itself a chunk at a time (each chunk
 // a separately sized copy), so that playback can start at once. The device
 // closes itself at the end of the list and on any read, seek or repack
-// failure; readData then returns 0.
+// failure; readData then returns 0. A buffer too small for the completed
+// frames gets -1, and the frames wait for the next call.
 #pragma once
 
 #include "OxAudioListFileIO.h"
@@ -42,6 +43,9 @@ protected:
 
 private:
     qint64 Fail();
+    // Hands out the completed frames in the writer: their length, 0 when
+    // there are none, -1 (keeping them) when maxSize cannot hold them.
+    qint64 Deliver(char* data, qint64 maxSize);
     bool ReadCurrentFrame();
     // Copies [offset, offset + length) of the file into the input buffer,
     // through a read-ahead window; the bytes copied, or 0 on failure.

@@ -32,8 +32,20 @@ void putBigEndian32(out3Bits* writer, quint32 value)
 
 } // namespace
 
+namespace {
+
+bool XingDescribes(const OxCalcFrameSize& xing)
+{
+    // Its frame and byte counts are 32-bit fields.
+    return xing.m_frameCount - 1 <= 0xffffffffLL && xing.m_byteCount <= 0xffffffffLL;
+}
+
+} // namespace
+
 bool GenerateMP3XingFrame(OxCalcFrameSize& xing, out3Bits* writer)
 {
+    if (!XingDescribes(xing))
+        return false;
     uint32_t crc = 0;
     if (oxmp3_encode_header(&xing.m_xingHeader, writer, &crc) != 0)
         return false;
@@ -52,7 +64,6 @@ bool GenerateMP3XingFrame(OxCalcFrameSize& xing, out3Bits* writer)
 
 bool WriteMP3XingHeader(OxRepackInfoPtrListPtr list, OxSaveFile& file)
 {
-    OxMP3RepackInfoPtrList::CalcXingToc(list);
     OxCalcFrameSize& xing = static_cast<OxMP3RepackInfoPtrList*>(list.get())->m_xing;
     std::vector<uint8_t> buffer(65536 + 4, 0);
     out3Bits writer = {};
@@ -67,9 +78,16 @@ bool WriteMP3XingHeader(OxRepackInfoPtrListPtr list, OxSaveFile& file)
 
 QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path)
 {
+    if (!path.endsWith(".mp3", Qt::CaseInsensitive))
+        return QCoreApplication::translate("OxMP3Factory", "MP3 audio can only be saved as an .mp3 file.");
     OxSaveFile file;
     if (!file.open(path))
         return file.errorString();
+    OxMP3RepackInfoPtrList::CalcXingToc(list);
+    if (!XingDescribes(static_cast<OxMP3RepackInfoPtrList*>(list.get())->m_xing))
+        return QCoreApplication::translate("OxMP3Factory",
+                                           "The audio is too long for one MP3 file: its header cannot count 4 GB "
+                                           "or more.");
     if (!WriteMP3XingHeader(list, file))
         return file.errorString();
 
@@ -81,7 +99,9 @@ QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path
     std::vector<char> buffer(32768);
     while (result.isEmpty() && OxRepackInfoPtrList::oxfeof(stream) == 0) {
         const qint64 count = OxRepackInfoPtrList::fread(buffer.data(), 1, buffer.size(), stream);
-        if (count > 0 && !file.write(buffer.data(), count))
+        if (count < 0)
+            result = QCoreApplication::translate("OxMP3Factory", "Failed to read the source audio frames.");
+        else if (count > 0 && !file.write(buffer.data(), count))
             result = file.errorString();
     }
     const bool failed = static_cast<OxMP3AudioListFileIO*>(stream)->HasFailed();
@@ -145,13 +165,13 @@ QString GetMP3FileStatusMessage(OxAudioFragmentListPtr view)
     if (format->m_header.copyright)
         text += QChar(0x00A9) + QString(" - ");
 
-    qint32 ms = static_cast<qint32>(totalFrames * format->m_samplesPerFrame * 1000 / format->m_sampleRate);
-    const qint32 r = ms % 10;
+    qint64 ms = totalFrames * format->m_samplesPerFrame * 1000 / format->m_sampleRate;
+    const qint64 r = ms % 10;
     ms -= r;
     if (r >= 5)
         ms += 10;
-    const qint32 hours = ms / 3600000;
-    const QString rest = QTime(0, 0).addMSecs(ms % 3600000).toString("mm:ss.zzz").left(8);
+    const qint64 hours = ms / 3600000;
+    const QString rest = QTime(0, 0).addMSecs(static_cast<int>(ms % 3600000)).toString("mm:ss.zzz").left(8);
     text += QString("%1:%2").arg(hours).arg(rest);
     return text;
 }

@@ -17,10 +17,11 @@ struct out3Bits;
 // Writes the sized list to path through a temporary file that replaces the
 // target only when everything was written. "" on success, else the error.
 QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path);
-// Computes the list's Xing state and writes the Xing or Info frame;
+// Writes the Xing or Info frame of the list's Xing state (CalcXingToc);
 // false when the frame could not be written completely.
 bool WriteMP3XingHeader(OxRepackInfoPtrListPtr list, OxSaveFile& file);
-// The frame's contents up to the end of the seek table, without the zero fill.
+// The frame's contents up to the end of the seek table, without the zero
+// fill; false when the counts do not fit the frame's 32-bit fields.
 bool GenerateMP3XingFrame(OxCalcFrameSize& xing, out3Bits* writer);
 // For example "MPEG 1/Layer 3 - 128 kbps - 44100 Hz - Joint Stereo - 0:03:25.43".
 QString GetMP3FileStatusMessage(OxAudioFragmentListPtr view);

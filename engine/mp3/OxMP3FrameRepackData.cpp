@@ -5,7 +5,7 @@ void OxMP3FrameRepackData::ResetData()
     m_item = OxMP3FramesItem();
     m_item.m_frameNumberBase = -1;
     m_written = 0;
-    m_sideInfo = mp3SideInfo();
+    // The side information is always set with the frame, never read before.
     m_bHeaderWritten = false;
 }
 

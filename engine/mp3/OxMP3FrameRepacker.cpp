@@ -1,11 +1,13 @@
 #include "OxMP3FrameRepacker.h"
 
-#include "OxArchive.h"
+#include "OxFilePath.h"
 #include "OxAssert.h"
 #include "OxMP3FrameSizeInfo.h"
 #include "OxMP3FramesItem.h"
 #include "oxmp3_framerepacker.h"
+#include "oxmp3_get_main_data_size.h"
 #include "oxs_tmp3dec_file.h"
+#include "pvmp3_decode_header.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -13,6 +15,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -57,6 +60,16 @@ private:
     int32_t m_size = 0;
 };
 
+// Whether a frame of the format can be this many bytes long.
+bool isFrameLength(const OxMP3FrameSizeInfo& format, qint64 length)
+{
+    for (int32_t index = 1; index <= 14; ++index)
+        for (int32_t padding = 0; padding <= 1; ++padding)
+            if (oxmp3_frame_length(format.m_version, format.m_samplingIndex, index, padding) == length)
+                return true;
+    return false;
+}
+
 QString translate(const char* text)
 {
     return QCoreApplication::translate("OxMP3FrameRepacker", text);
@@ -100,7 +113,7 @@ bool OxMP3FrameRepacker::SourceSizeSupported(qint64 bytes)
 qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
 {
     OX_ASSERT(m_pGainFrameInfo == nullptr);
-    const QString absolutePath = OxArchive::absoluteFilenamePath(path);
+    const QString absolutePath = OxFilePath::absoluteFilenamePath(path);
     m_totalFileFrames = -1;
     auto fail = [this](qint64 code) {
         m_totalFileFrames = 0;
@@ -127,8 +140,8 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
     const int32_t* offsets = index.get() + 1;
     m_totalFileFrames = count;
 
-    m_pGainFrameInfo.reset(new OxMP3GainFrameInfo[static_cast<size_t>(count) + 1]());
-    OxMP3GainFrameInfo* table = m_pGainFrameInfo.get();
+    std::vector<OxMP3GainFrameInfo> table;
+    table.reserve(static_cast<size_t>(count) + 1);
     OxMP3FrameSizeInfo* format = GetMP3FramesSizeInfo();
     const std::unique_ptr<oxtmp3dec_file> pVars(new oxtmp3dec_file);
     oxtmp3dec_reset(pVars.get());
@@ -137,45 +150,77 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
     ext.crcEnabled = 1;
     FrameInput input(file);
 
-    int32_t taken = 0;
-    for (; taken < count; ++taken) {
+    // Frames mpg123 found that our parse cannot take (damaged side
+    // information, a frame longer than the gap to the next) are left out;
+    // the reservoir accounting treats them as lost bytes. A frame of another
+    // format ends the table.
+    qint64 skipped = 0;
+    qint64 firstSkipped = 0;
+    qint64 cut = -1;
+    qint64 cutOffset = 0;
+    qint64 previousEnd = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const qint64 offset = offsets[i];
+        const qint64 next = i + 1 < count ? offsets[i + 1] : -1;
         // A frame's input runs to the next indexed frame, which a tag or junk
         // between them can put beyond the buffer: the frame itself is always
         // shorter than the buffer.
-        const qint64 offset = offsets[taken];
-        const qint64 distance = taken + 1 < count ? offsets[taken + 1] - offset : kInputBufferSize;
-        const int32_t length = static_cast<int32_t>(std::min<qint64>(distance, kInputBufferSize));
+        const int32_t length = static_cast<int32_t>(next >= 0 ? std::min<qint64>(next - offset, kInputBufferSize)
+                                                               : kInputBufferSize);
         uint8_t* bytes = nullptr;
         const int32_t got = length > 0 ? input.Load(offset, length, &bytes) : 0;
-        if (got <= 0) {
-            if (taken == 0)
-                return fail(got < 0 ? ScanSeekFailed : ScanReadFailed);
-            break;
-        }
+        if (got < 0)
+            return fail(ScanSeekFailed);
+        if (got == 0 && table.empty())
+            return fail(ScanReadFailed);
+        // A VBRI tag frame, like the Xing or Info frame mpg123 consumes
+        // itself, is no audio.
+        if (table.empty() && skipped == 0 && got >= 40 && std::memcmp(bytes + 36, "VBRI", 4) == 0)
+            continue;
 
-        OxMP3GainFrameInfo* record = &table[taken];
-        *record = OxMP3GainFrameInfo();
-        record->offset = offsets[taken];
+        OxMP3GainFrameInfo record = OxMP3GainFrameInfo();
+        record.offset = static_cast<int32_t>(offset);
         OxMP3FramesItem item;
         item.m_frameNumberBase = -1;
-        item.m_pGainFrameInfo = record;
+        item.m_pGainFrameInfo = &record;
         item.m_pFramesSizeInfo = format;
         ext.pInputBuffer = bytes;
         ext.inputBufferCurrentLength = got;
         ext.inputBufferUsedLength = 0;
-        if (oxmp3_scan_frame(&ext, pVars.get(), &item, taken > 0 ? record - 1 : nullptr, format) != OxMP3FrameDone) {
-            if (taken == 0)
-                return fail(ScanFirstFrameBad);
+        // Bytes between two frames as long as a frame of the stream are a
+        // frame mpg123 could not take (a damaged header), whose slot the
+        // reservoir lost; other stray bytes are junk, no part of it.
+        if (previousEnd >= 0 && offset > previousEnd && isFrameLength(*format, offset - previousEnd))
+            oxmp3_mark_lost_slot(pVars.get());
+        const int32_t code = got > 0 ? oxmp3_scan_frame(&ext, pVars.get(), &item, format) : OxMP3FrameInputShort;
+        if (code == OxMP3FrameDone) {
+            table.push_back(record);
+            previousEnd = offset + pVars->frame_length;
+        } else if (!table.empty() && (code == OxMP3FrameForeign || code == OxMP3FrameNotLayer3)) {
+            // A false sync in junk is followed by frames of the stream again;
+            // a real change of format is not.
+            if (next >= 0 && input.Load(next, 4, &bytes) == 4 && oxmp3_header_belongs(bytes, 4, *format))
+                continue;
+            cut = static_cast<qint64>(table.size());
+            cutOffset = offset;
             break;
+        } else if (skipped++ == 0) {
+            firstSkipped = static_cast<qint64>(table.size());
         }
-        if (taken % 100 == 0 && QThread::currentThread()->isInterruptionRequested())
+        if (i % 100 == 0 && QThread::currentThread()->isInterruptionRequested())
             return fail(ScanInterrupted);
     }
+    if (table.empty())
+        return fail(ScanFirstFrameBad);
 
-    table[taken] = OxMP3GainFrameInfo();
-    if (taken < count)
-        table[taken].offset = offsets[taken];
+    const qint64 taken = static_cast<qint64>(table.size());
+    table.push_back(OxMP3GainFrameInfo());
+    if (cut >= 0)
+        table.back().offset = static_cast<int32_t>(cutOffset);
+    m_pGainFrameInfo.reset(new OxMP3GainFrameInfo[table.size()]);
+    std::copy(table.begin(), table.end(), m_pGainFrameInfo.get());
     m_totalFileFrames = taken;
+    error = ScanNotice(format, skipped, firstSkipped, cut, translate("the audio format changes there."));
     return taken;
 }
 
@@ -196,7 +241,40 @@ off_t seekIndexInput(void* handle, off_t offset, int whence)
     return fseeko(file, offset, whence) == 0 ? ftello(file) : -1;
 }
 
+// The offset of the frame behind the Layer III frame at offset, read from
+// the file; -1 when no such frame header is there.
+qint64 nextFrameOffset(FILE* file, qint64 offset)
+{
+    uint8_t bytes[4];
+    if (fseeko(file, offset, SEEK_SET) != 0 || std::fread(bytes, 1, 4, file) != 4)
+        return -1;
+    tmp3Bits in = {bytes, 0, 4, 0};
+    mp3Header header;
+    uint32_t crc = 0;
+    if (pvmp3_decode_header(&in, &header, &crc) != NO_DECODING_ERROR || in.usedBits != 32
+        || header.layer_description != 3)
+        return -1;
+    return offset + oxmp3_frame_length(header.version_x, header.sampling_frequency, header.bitrate_index,
+                                       header.padding);
+}
+
 } // namespace
+
+std::vector<qint64> expand_thinned_index(FILE* file, const std::vector<qint64>& indexed, qint64 step, qint64 total)
+{
+    std::vector<qint64> offsets;
+    offsets.reserve(static_cast<size_t>(std::max<qint64>(total, 0)));
+    for (size_t i = 0; i < indexed.size(); ++i) {
+        const qint64 limit = i + 1 < indexed.size() ? indexed[i + 1] : std::numeric_limits<qint64>::max();
+        qint64 offset = indexed[i];
+        for (qint64 k = 0; k < step && offset >= 0 && offset < limit
+                           && static_cast<qint64>(offsets.size()) < total; ++k) {
+            offsets.push_back(offset);
+            offset = nextFrameOffset(file, offset);
+        }
+    }
+    return offsets;
+}
 
 int32_t* find_all_offsets(const QString& path)
 {
@@ -210,26 +288,34 @@ int32_t* find_all_offsets(const QString& path)
     mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
 
     int32_t* result = nullptr;
+    // glibc takes the size of a stdio buffer only together with the buffer.
+    std::vector<char> buffer(1 << 20);
     FILE* file = std::fopen(path.toUtf8().constData(), "rb");
     if (file)
-        std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+        std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
     if (file && mpg123_replace_reader_handle(mh, readIndexInput, seekIndexInput, nullptr) == MPG123_OK
         && mpg123_open_handle(mh, file) == MPG123_OK) {
-        const int first = mpg123_framebyframe_next(mh);
-        if (first == MPG123_OK || first == MPG123_NEW_FORMAT) {
-            mpg123_id3v1* v1 = nullptr;
-            mpg123_id3v2* v2 = nullptr;
-            do {
-                mpg123_id3(mh, &v1, &v2);
-            } while (mpg123_framebyframe_next(mh) == MPG123_OK);
-        }
-        off_t* offsets = nullptr;
+        // mpg123 answers MPG123_NEW_FORMAT also after it resynchronised over
+        // junk or a false sync; only the end or an error stops the walk.
+        int code = MPG123_OK;
+        mpg123_id3v1* v1 = nullptr;
+        mpg123_id3v2* v2 = nullptr;
+        do {
+            code = mpg123_framebyframe_next(mh);
+            mpg123_id3(mh, &v1, &v2);
+        } while (code == MPG123_OK || code == MPG123_NEW_FORMAT);
+        off_t* indexed = nullptr;
         off_t step = 0;
         size_t fill = 0;
-        if (mpg123_index(mh, &offsets, &step, &fill) == MPG123_OK && fill > 0) {
-            result = new int32_t[fill + 1];
-            result[0] = static_cast<int32_t>(fill);
-            for (size_t i = 0; i < fill; ++i)
+        if (mpg123_index(mh, &indexed, &step, &fill) == MPG123_OK && fill > 0 && step >= 1) {
+            std::vector<qint64> offsets(indexed, indexed + fill);
+            // A thinned index holds every step-th frame: the frames between
+            // are found by their lengths.
+            if (step > 1)
+                offsets = expand_thinned_index(file, offsets, step, mpg123_framelength(mh));
+            result = new int32_t[offsets.size() + 1];
+            result[0] = static_cast<int32_t>(offsets.size());
+            for (size_t i = 0; i < offsets.size(); ++i)
                 result[i + 1] = static_cast<int32_t>(offsets[i]);
         }
         mpg123_close(mh);

@@ -2,8 +2,13 @@
 //
 // mpg123 supplies the list of frame offsets; every frame is then read again
 // and its header, CRC and side information parsed into one 18-byte record
-// (OxMP3GainFrameInfo). The table is built once and then only read; the
-// source stays open with a shared lock while any fragment holds the table.
+// (OxMP3GainFrameInfo). mpg123 passes over junk and false syncs; frames our
+// parse cannot take are left out, and a frame of another format ends the
+// table, each told in the scan's notice. A frame whose main data lies in
+// bytes the stream lost is kept as unusable (it goes out silent); the
+// frames after it keep theirs. The table is built once and then only read;
+// the source stays open with a shared lock while any fragment holds the
+// table.
 #pragma once
 
 #include "OxFrameRepacker.h"
@@ -12,6 +17,9 @@
 #include <QString>
 #include <boost/shared_array.hpp>
 #include <boost/shared_ptr.hpp>
+
+#include <cstdio>
+#include <vector>
 
 class OxMP3FrameSizeInfo;
 
@@ -48,6 +56,10 @@ private:
     boost::shared_ptr<OxFrameSizeInfo> m_pFramesSizeInfo;
 };
 
+// The offsets of total frames from an index that holds every step-th one,
+// each gap filled by walking Layer III frame lengths.
+std::vector<qint64> expand_thinned_index(FILE* file, const std::vector<qint64>& indexed, qint64 step,
+                                         qint64 total);
 // The frame offsets mpg123 finds: {count, offset 0, ..., offset count-1},
 // or NULL. The caller frees the array with delete[].
 int32_t* find_all_offsets(const QString& path);

@@ -1,6 +1,5 @@
 #include "OxMP3RepackInfo.h"
 
-#include "OxArchive.h"
 #include "OxAssert.h"
 #include "OxMP3FrameRepacker.h"
 #include "OxMP3FrameSizeInfo.h"
@@ -34,11 +33,10 @@ OxMP3RepackInfo::OxMP3RepackInfo(boost::shared_ptr<OxFrameSizeInfo> format, qint
     m_numFrames = m_totalFrames = count;
     OX_ASSERT(m_totalFrames > 0 && m_totalFrames <= m_pFrameRepacker->GetTotalFileFrames());
 
-    m_pGainChangeInfo.reset(new OxMP3GainChangeInfo[m_totalFrames + 1]);
-    std::memset(m_pGainChangeInfo.get(), 0, sizeof(OxMP3GainChangeInfo) * (m_totalFrames + 1));
+    OxMP3GainChangeInfo* records = NewRecords(m_totalFrames);
     const int16_t slot = silentSlotSize(mp3Format);
     for (qint64 i = 0; i < m_totalFrames; ++i) {
-        OxMP3GainChangeInfo& r = m_pGainChangeInfo[i];
+        OxMP3GainChangeInfo& r = records[i];
         r.flags = OxMP3GainChangeInfo::MakeSilent;
         r.setBitrateIndex(silent_bitrate_index(mp3Format));
         r.newMainDataSize = slot;
@@ -61,12 +59,11 @@ OxMP3RepackInfo::OxMP3RepackInfo(boost::shared_ptr<OxFrameRepacker> pFrameRepack
     m_totalFrames = m_preFrames + numFrames;
     OX_ASSERT(m_totalFrames > 0 && m_totalFrames <= pFrameRepacker->GetTotalFileFrames());
 
-    m_pGainChangeInfo.reset(new OxMP3GainChangeInfo[m_totalFrames + 1]);
-    std::memset(m_pGainChangeInfo.get(), 0, sizeof(OxMP3GainChangeInfo) * (m_totalFrames + 1));
+    OxMP3GainChangeInfo* records = NewRecords(m_totalFrames);
     const OxMP3GainFrameInfo* source = GetMP3GainFrameInfo() + (m_startFrame - m_preFrames);
     for (qint64 i = 0; i < m_totalFrames; ++i) {
         const OxMP3GainFrameInfo& f = source[i];
-        OxMP3GainChangeInfo& r = m_pGainChangeInfo[i];
+        OxMP3GainChangeInfo& r = records[i];
         if (f.isUnusable())
             r.flags = OxMP3GainChangeInfo::NoReservoir | OxMP3GainChangeInfo::MakeSilent;
         r.setBitrateIndex(f.bitrateIndex());
@@ -99,17 +96,14 @@ void OxMP3RepackInfo::CopyFrom(const OxMP3RepackInfo& other, bool shareRecords)
     m_startFrame = other.m_startFrame;
     m_numFrames = other.m_numFrames;
     m_totalFrames = other.m_totalFrames;
-    m_pFrameRepacker = other.m_pFrameRepacker;
-    m_bCompressed = other.m_bCompressed;
-    m_zstrGainChangeInfo = other.m_zstrGainChangeInfo;
-    OX_ASSERT(!m_bCompressed || !m_zstrGainChangeInfo.empty());
-    if (shareRecords || m_bCompressed || !other.m_pGainChangeInfo) {
-        m_pGainChangeInfo = other.m_pGainChangeInfo;
-        return;
-    }
-    m_pGainChangeInfo.reset(new OxMP3GainChangeInfo[m_totalFrames + 1]);
-    std::memcpy(m_pGainChangeInfo.get(), other.m_pGainChangeInfo.get(),
-                sizeof(OxMP3GainChangeInfo) * (m_totalFrames + 1));
+    CopyRecords(other, shareRecords);
+}
+
+OxMP3GainChangeInfo* OxMP3RepackInfo::NewRecords(qint64 count)
+{
+    const size_t size = sizeof(OxMP3GainChangeInfo) * static_cast<size_t>(count + 1);
+    SetRecordBytes(NewRecordBytes(size), size);
+    return GetMP3GainChangeInfo();
 }
 
 qint64 OxMP3RepackInfo::GetTotalFileFrames()
@@ -204,18 +198,6 @@ void OxMP3RepackInfo::SetMakeSilent(qint64 nFrame, bool silent)
     }
 }
 
-void OxMP3RepackInfo::CompressGainChangeInfo()
-{
-    if (m_bCompressed || !m_pGainChangeInfo)
-        return;
-    boost::shared_ptr<OxMP3RepackInfo> copy(new OxMP3RepackInfo);
-    copy->ShallowCopy(*this);
-    m_zstrGainChangeInfo = OxArchive::CompressFragment(copy);
-    // Other holders of the array keep theirs.
-    m_pGainChangeInfo.reset();
-    m_bCompressed = true;
-}
-
 OxFrameSizeInfoPtr OxMP3RepackInfo::GetFramesSizeInfo()
 {
     return m_pFrameRepacker ? m_pFrameRepacker->GetFramesSizeInfo() : OxFrameSizeInfoPtr();
@@ -239,22 +221,23 @@ void OxMP3RepackInfo::SetRange(qint64 start, qint64 count, OxRepackInfo* pNextFr
 
     if (records) {
         const qint64 size = count + preFrames + 1;
-        boost::shared_array<OxMP3GainChangeInfo> fresh(new OxMP3GainChangeInfo[size]);
-        std::memset(fresh.get(), 0, sizeof(OxMP3GainChangeInfo) * size);
+        const size_t bytes = sizeof(OxMP3GainChangeInfo) * static_cast<size_t>(size);
+        boost::shared_array<unsigned char> freshBytes = NewRecordBytes(bytes);
+        auto* fresh = reinterpret_cast<OxMP3GainChangeInfo*>(freshBytes.get());
         const qint64 firstKept = start - preFrames;
         const qint64 oldIndex = firstKept - (m_startFrame - m_preFrames);
         const qint64 oldEnd = m_startFrame + m_numFrames;
         if (start + count > oldEnd) {
             const qint64 own = m_totalFrames - oldIndex;
-            std::memcpy(fresh.get(), records + oldIndex, sizeof(OxMP3GainChangeInfo) * own);
+            std::memcpy(fresh, records + oldIndex, sizeof(OxMP3GainChangeInfo) * own);
             OX_ASSERT(pMP3NextFragment != nullptr);
             const OxMP3GainChangeInfo* nextRecords =
                 pMP3NextFragment->GetMP3GainChangeInfo() + pMP3NextFragment->m_preFrames;
-            std::memcpy(fresh.get() + own, nextRecords, sizeof(OxMP3GainChangeInfo) * (size - 1 - own));
+            std::memcpy(fresh + own, nextRecords, sizeof(OxMP3GainChangeInfo) * (size - 1 - own));
         } else {
-            std::memcpy(fresh.get(), records + oldIndex, sizeof(OxMP3GainChangeInfo) * (count + preFrames));
+            std::memcpy(fresh, records + oldIndex, sizeof(OxMP3GainChangeInfo) * (count + preFrames));
         }
-        m_pGainChangeInfo = fresh;
+        SetRecordBytes(freshBytes, bytes);
     }
 
     const qint64 preFramesChecked = preFrames;
@@ -299,16 +282,7 @@ OxMP3FrameRepacker* OxMP3RepackInfo::GetMP3FrameRepacker()
 
 OxMP3GainChangeInfo* OxMP3RepackInfo::GetMP3GainChangeInfo()
 {
-    if (m_bCompressed) {
-        OX_ASSERT(!m_zstrGainChangeInfo.empty());
-        OxRepackInfoPtr rebuilt = OxArchive::DecompressFragment(m_zstrGainChangeInfo, *this);
-        auto* pMP3RepackInfo = dynamic_cast<OxMP3RepackInfo*>(rebuilt.get());
-        OX_ASSERT(pMP3RepackInfo != nullptr);
-        m_pGainChangeInfo = pMP3RepackInfo->m_pGainChangeInfo;
-        std::string().swap(m_zstrGainChangeInfo);
-        m_bCompressed = false;
-    }
-    return m_pGainChangeInfo.get();
+    return reinterpret_cast<OxMP3GainChangeInfo*>(RecordBytes());
 }
 
 void OxMP3RepackInfo::CalcNewSpareBytes(OxMP3FramesItem& item, bool check)

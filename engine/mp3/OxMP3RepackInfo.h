@@ -6,10 +6,8 @@
 // pre-frames): the edited stream parses them to refill the bit reservoir and
 // never outputs them. Record index i is pre-frame i for i below the pre-frame
 // count, then the fragment's own frames, then one all-zero end record.
-// While the fragment lies idle its records can be kept compressed (the
-// edit-list archive of the fragment through zlib); every access to them
-// unpacks them first. Only gain changes and make-silent flags survive that:
-// the output fields come back as a new fragment over the range has them.
+// While the fragment lies idle its records can be kept compressed; every
+// access to them unpacks them first.
 // The static spare-byte functions are the arithmetic of one frame that the
 // output sizing, the iterator and the repacker share.
 #pragma once
@@ -17,10 +15,6 @@
 #include "OxMP3GainChangeInfo.h"
 #include "OxMP3GainFrameInfo.h"
 #include "OxRepackInfo.h"
-
-#include <boost/shared_array.hpp>
-
-#include <string>
 
 class OxMP3FrameRepacker;
 class OxMP3FrameSizeInfo;
@@ -49,7 +43,6 @@ public:
     void SetGainChange(qint64 nFrame, qint16 change) override;
     bool GetMakeSilent(qint64 nFrame) override;
     void SetMakeSilent(qint64 nFrame, bool silent) override;
-    void CompressGainChangeInfo() override;
     OxFrameSizeInfoPtr GetFramesSizeInfo() override;
     void SetRange(qint64 start, qint64 count, OxRepackInfo* next) override;
     OxRepackInfoPtr Clone() override;
@@ -79,8 +72,6 @@ public:
 private:
     void CopyFrom(const OxMP3RepackInfo& other, bool shareRecords);
     OxMP3GainChangeInfo* RecordOf(qint64 nFrame);
-
-    boost::shared_array<OxMP3GainChangeInfo> m_pGainChangeInfo;
-    bool m_bCompressed = false;
-    std::string m_zstrGainChangeInfo;
+    // Zeroed records for count frames plus the end record.
+    OxMP3GainChangeInfo* NewRecords(qint64 count);
 };

@@ -1,5 +1,7 @@
 #include "OxMP3RepackInfoPtrList.h"
 
+#include "OxMP3AudioListFileIO.h"
+
 #include "OxAssert.h"
 #include "OxMP3FrameListIterator.h"
 #include "OxMP3FrameRepacker.h"
@@ -70,9 +72,10 @@ namespace {
 class FrameSizer
 {
 public:
-    FrameSizer(OxRepackInfoPtrListPtr list, bool trial)
+    FrameSizer(OxRepackInfoPtrListPtr list, bool trial, int firstCut)
         : m_list(list)
         , m_trial(trial)
+        , m_cut(firstCut)
     {
     }
 
@@ -90,7 +93,7 @@ private:
     bool m_trial;
     bool m_backingUp = false;
     qint64 m_backupTarget = 0;
-    qint64 m_cut = 100;
+    qint64 m_cut;
     int m_result = 0;
     OxMP3GainChangeInfo* m_saved = nullptr;
     uint8_t m_savedNoReservoir = 0;
@@ -244,12 +247,30 @@ int FrameSizer::Run()
 
 } // namespace
 
-int OxMP3RepackInfoPtrList::CalcNewFrameSizes(OxRepackInfoPtrListPtr list, bool trial)
+int OxMP3RepackInfoPtrList::CalcNewFrameSizes(OxRepackInfoPtrListPtr list, bool trial, int firstCut)
 {
-    return FrameSizer(list, trial).Run();
+    OX_ASSERT(firstCut >= 1);
+    return FrameSizer(list, trial, firstCut).Run();
 }
 
-void OxMP3RepackInfoPtrList::AddXingTocEntry(OxRepackInfoPtrListPtr list, int frameIndex, qint64 byteOffset,
+OxRepackInfoPtrListPtr OxMP3RepackInfoPtrList::NewList()
+{
+    return OxRepackInfoPtrListPtr(new OxMP3RepackInfoPtrList);
+}
+
+OxAudioListFileIO* OxMP3RepackInfoPtrList::NewStreamDevice()
+{
+    return new OxMP3AudioListFileIO;
+}
+
+int OxMP3RepackInfoPtrList::SizeOutputFrames(bool trial)
+{
+    // The sizing walks the list through iterators, which take it by shared
+    // pointer; this one does not own it.
+    return CalcNewFrameSizes(OxRepackInfoPtrListPtr(OxRepackInfoPtrListPtr(), this), trial);
+}
+
+void OxMP3RepackInfoPtrList::AddXingTocEntry(OxRepackInfoPtrListPtr list, qint64 frameIndex, qint64 byteOffset,
                                              int& tocIndex)
 {
     auto* mp3List = dynamic_cast<OxMP3RepackInfoPtrList*>(list.get());
@@ -257,7 +278,7 @@ void OxMP3RepackInfoPtrList::AddXingTocEntry(OxRepackInfoPtrListPtr list, int fr
     OxCalcFrameSize& x = mp3List->m_xing;
     const qint64 frames = std::max<qint64>(1, x.m_frameCount);
     const qint64 bytes = std::max<qint64>(1, x.m_byteCount);
-    const qint64 p = std::min<qint64>(100, 100 * qint64(frameIndex) / frames);
+    const qint64 p = std::min<qint64>(100, 100 * frameIndex / frames);
     while (p >= tocIndex) {
         if (tocIndex + 1 <= 99)
             x.m_toc[tocIndex + 1] = static_cast<unsigned char>(std::min<qint64>(255, 256 * byteOffset / bytes));
@@ -298,7 +319,7 @@ void OxMP3RepackInfoPtrList::CalcXingToc(OxRepackInfoPtrListPtr list)
     OxMP3FrameListIterator it(list, false);
     qint64 offset = 0;
     int tocIndex = 0;
-    int n = 0;
+    qint64 n = 0;
     while (it.MoveNext()) {
         if (n == 0) {
             OxMP3FrameSizeInfo* format = it.Current.m_pFramesSizeInfo;
@@ -325,5 +346,5 @@ void OxMP3RepackInfoPtrList::CalcXingToc(OxRepackInfoPtrListPtr list)
         offset += output_frame_bytes(it.Current);
         AddXingTocEntry(list, n, offset, tocIndex);
     }
-    AddXingTocEntry(list, static_cast<int>(x.m_frameCount), offset, tocIndex);
+    AddXingTocEntry(list, x.m_frameCount, offset, tocIndex);
 }

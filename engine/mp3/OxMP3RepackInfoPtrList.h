@@ -35,14 +35,17 @@ public:
     // Same channels, samples per frame, sample rate and format string as the
     // first fragment; stereo and joint stereo mix.
     bool IsCompatibleFragment(OxFrameSizeInfoPtr format) override;
+    OxRepackInfoPtrListPtr NewList() override;
+    OxAudioListFileIO* NewStreamDevice() override;
+    int SizeOutputFrames(bool trial) override;
 
     // Sizes every output frame (trial false, returns 0). With trial, sizes
     // as if every frame were coded at index 14 and returns the list index at
-    // which a chunk can start without reservoir (100 or more), or 0.
-    static int CalcNewFrameSizes(OxRepackInfoPtrListPtr list, bool trial);
+    // which a chunk can start without reservoir (firstCut or more), or 0.
+    static int CalcNewFrameSizes(OxRepackInfoPtrListPtr list, bool trial, int firstCut = 100);
     // Fills the Xing state from the sized records.
     static void CalcXingToc(OxRepackInfoPtrListPtr list);
-    static void AddXingTocEntry(OxRepackInfoPtrListPtr list, int frameIndex, qint64 byteOffset, int& tocIndex);
+    static void AddXingTocEntry(OxRepackInfoPtrListPtr list, qint64 frameIndex, qint64 byteOffset, int& tocIndex);
 
     OxCalcFrameSize m_xing;
 };

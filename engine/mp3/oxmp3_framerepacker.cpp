@@ -41,6 +41,52 @@ bool belongsToStream(const mp3Header& header, const OxMP3FrameSizeInfo& format)
 
 } // namespace
 
+namespace {
+
+// The frame step's code for the header at bytes against the stream format:
+// done when it belongs to the stream.
+int32_t headerCode(const uint8_t* bytes, int32_t length, const OxMP3FrameSizeInfo& format)
+{
+    if (length < 4)
+        return OxMP3FrameInputShort;
+    tmp3Bits in = {const_cast<uint8_t*>(bytes), 0, 4, 0};
+    mp3Header header;
+    uint32_t crc = 0;
+    if (pvmp3_decode_header(&in, &header, &crc) != NO_DECODING_ERROR || in.usedBits != 32)
+        return OxMP3FrameBadHeader;
+    if (header.layer_description != 3)
+        return OxMP3FrameNotLayer3;
+    return belongsToStream(header, format) ? OxMP3FrameDone : OxMP3FrameForeign;
+}
+
+// What decoders refuse: more than 576 values, Huffman tables 4 and 14
+// (not defined), a window switch to the long block type, regions past the
+// scale-factor bands.
+bool granuleValid(const granuleInfo& gr)
+{
+    if (gr.big_values > 288)
+        return false;
+    const int32_t regions = gr.window_switching_flag ? 2 : 3;
+    for (int32_t r = 0; r < regions; ++r)
+        if (gr.big_values > 0 && (gr.table_select[r] == 4 || gr.table_select[r] == 14))
+            return false;
+    if (gr.window_switching_flag)
+        return gr.block_type != 0;
+    return gr.region0_count + gr.region1_count + 2 <= 22;
+}
+
+} // namespace
+
+void oxmp3_mark_lost_slot(oxtmp3dec_file* pVars)
+{
+    pVars->mainDataValidFrom = pVars->mainDataStream.offset;
+}
+
+bool oxmp3_header_belongs(const uint8_t* bytes, int32_t length, const OxMP3FrameSizeInfo& format)
+{
+    return headerCode(bytes, length, format) == OxMP3FrameDone;
+}
+
 int32_t oxmp3_read_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, OxMP3FrameInput* frame,
                          int32_t realignBufferedBytes)
 {
@@ -81,6 +127,7 @@ int32_t oxmp3_read_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, Ox
         if (ring->offset < static_cast<uint32_t>(realignBufferedBytes)) {
             ring->offset += kMp3RingSize;
             appendedBefore += kMp3RingSize;
+            pVars->mainDataValidFrom += kMp3RingSize;
         }
         ring->usedBits = (ring->offset - static_cast<uint32_t>(realignBufferedBytes)) * 8;
     }
@@ -91,18 +138,47 @@ int32_t oxmp3_read_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, Ox
         ring->usedBits -= kMp3RingSize * 8;
         ring->offset -= kMp3RingSize;
         appendedBefore -= kMp3RingSize;
+        pVars->mainDataValidFrom -= std::min(pVars->mainDataValidFrom, kMp3RingSize);
     }
+    const uint32_t mainDataBegin = static_cast<uint32_t>(frame->sideInfo.main_data_begin);
     frame->reservoirSkip = static_cast<int32_t>(appendedBefore - (ring->usedBits >> 3))
-                         - frame->sideInfo.main_data_begin;
-    if (frame->reservoirSkip >= 0 && !frame->crcMismatch)
-        ring->usedBits += static_cast<uint32_t>(frame->reservoirSkip) * 8;
-    frame->mainDataStart = ring->usedBits;
+                         - static_cast<int32_t>(mainDataBegin);
 
     frame->mainDataBits = 0;
     for (int32_t gr = 0; gr < granuleCount(header); ++gr)
         for (int32_t ch = 0; ch < channelCount(header); ++ch)
             frame->mainDataBits += frame->sideInfo.ch[ch].gran[gr].part2_3_length;
-    ring->usedBits += static_cast<uint32_t>(frame->mainDataBits);
+
+    frame->dataMissing = false;
+    frame->sideInfoInvalid = false;
+    for (int32_t gr = 0; gr < granuleCount(header); ++gr)
+        for (int32_t ch = 0; ch < channelCount(header); ++ch)
+            frame->sideInfoInvalid |= !granuleValid(frame->sideInfo.ch[ch].gran[gr]);
+    // Main data ends inside the frame's own slot at the latest.
+    frame->sideInfoInvalid |= static_cast<uint32_t>(frame->mainDataBits) > (mainDataBegin + static_cast<uint32_t>(frame->slotSize)) * 8;
+    if (frame->crcMismatch || frame->sideInfoInvalid) {
+        // Its side information cannot be trusted, so neither can the place
+        // or length of its main data.
+        frame->mainDataStart = ring->usedBits;
+    } else {
+        if (appendedBefore < mainDataBegin) {
+            // The data would begin before the ring's first byte.
+            ring->offset += kMp3RingSize;
+            ring->usedBits += kMp3RingSize * 8;
+            appendedBefore += kMp3RingSize;
+            pVars->mainDataValidFrom += kMp3RingSize;
+        }
+        const uint32_t start = appendedBefore - mainDataBegin;
+        if (frame->reservoirSkip < 0) {
+            // The data overlaps what the frames before used: bytes are
+            // missing in front of this slot, and every later frame's
+            // reference to bytes before it is off by as many.
+            pVars->mainDataValidFrom = appendedBefore;
+        }
+        frame->dataMissing = start < pVars->mainDataValidFrom;
+        frame->mainDataStart = start * 8;
+        ring->usedBits = start * 8 + static_cast<uint32_t>(frame->mainDataBits);
+    }
 
     // Ancillary bytes up to the end of the frame are skipped.
     in->usedBits = static_cast<uint32_t>(frameEnd) * 8;
@@ -116,14 +192,21 @@ int32_t oxmp3_read_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, Ox
 }
 
 int32_t oxmp3_scan_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, const OxMP3FramesItem* item,
-                         OxMP3GainFrameInfo* pPrevious, OxMP3FrameSizeInfo* format)
+                         OxMP3FrameSizeInfo* format)
 {
+    const bool first = pVars->first_frame;
+    // A frame of another format is refused before it touches the reservoir.
+    if (!first) {
+        const int32_t code = headerCode(pExt->pInputBuffer + pExt->inputBufferUsedLength,
+                                        pExt->inputBufferCurrentLength - pExt->inputBufferUsedLength, *format);
+        if (code == OxMP3FrameForeign || code == OxMP3FrameNotLayer3)
+            return code;
+    }
     OxMP3FrameInput frame;
     const int32_t code = oxmp3_read_frame(pExt, pVars, &frame);
     if (code != OxMP3FrameDone)
         return code;
     const mp3Header& header = frame.header;
-    const bool first = pVars->first_frame;
 
     if (first) {
         format->m_version = header.version_x;
@@ -136,10 +219,6 @@ int32_t oxmp3_scan_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, co
         format->m_bJointStereo = false;
         format->m_firstBitrateIndex = -1;
         format->m_bitrateSum = 0;
-    } else if (!belongsToStream(header, *format)) {
-        // Sized and repacked in the first frame's format it would corrupt
-        // the output, so the stream ends before it.
-        return OxMP3FrameBadHeader;
     }
 
     OxMP3GainFrameInfo* record = item->m_pGainFrameInfo;
@@ -160,19 +239,10 @@ int32_t oxmp3_scan_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, co
     if (header.mode == 1)
         flags |= OxMP3GainFrameInfo::JointStereo;
 
-    if (frame.crcMismatch) {
+    if (frame.crcMismatch || frame.sideInfoInvalid || frame.dataMissing)
         flags |= OxMP3GainFrameInfo::Unusable;
-    } else if (frame.reservoirSkip < 0) {
-        // main_data_begin reaches before the data this stream supplied.
-        flags |= OxMP3GainFrameInfo::Unusable;
-        if (first) {
-            record->mainDataBegin = 0;
-        } else {
-            OX_ASSERT(pPrevious != nullptr);
-            pPrevious->flags |= OxMP3GainFrameInfo::Unusable;
-            pPrevious->dataLength = 0;
-        }
-    }
+    if (first && frame.dataMissing)
+        record->mainDataBegin = 0;
     if (frame.mainDataBits == 0)
         flags |= OxMP3GainFrameInfo::NoMainData;
     record->flags = flags;

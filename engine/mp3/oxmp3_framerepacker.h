@@ -43,7 +43,8 @@ enum OxMP3FrameStepCode
 {
     OxMP3FrameDone = 0,
     OxMP3FrameNotLayer3 = -3,
-    OxMP3FrameBadHeader = -6,    // header, side information, or a frame foreign to the stream
+    OxMP3FrameBadHeader = -6,    // header or side information
+    OxMP3FrameForeign = -7,      // a frame of another version, rate or channel layout (scan only)
     OxMP3FrameInputShort = -10   // the input holds less than the frame length
 };
 
@@ -56,11 +57,19 @@ struct OxMP3FrameInput
     int32_t slotSize;         // main-data slot bytes
     int32_t bufferedBytes;    // ring bytes from the read position (rounded down) to the end of this slot
     int32_t reservoirSkip;    // negative: main_data_begin reaches before the data the ring holds
+    bool dataMissing;         // the frame's main data lies in bytes the stream lost
+    bool sideInfoInvalid;     // side information no encoder writes (data past the slot's end, too many values)
     uint32_t mainDataStart;   // ring read position (bits) of the frame's main data
     int32_t mainDataBits;     // sum of the frame's part2_3_length values
 };
 
-// Parses the frame at the caller's input position and consumes it. With
+// Parses the frame at the caller's input position and consumes it. Each
+// frame's main data is located where its main_data_begin says, whatever the
+// frames before it used: a frame whose data reaches into bytes the stream
+// lost (a frame cut out, a stream entered in its middle) is marked as
+// missing its data, and so is every later frame whose data begins before
+// that frame's slot; the others keep theirs. A frame that fails its CRC, or
+// whose side information no encoder writes, moves nothing. With
 // realignBufferedBytes of 0 or more (the source's buffered byte count of the
 // frame), the ring's read position is first set back to where the source's
 // reservoir stood, so that a stream entered in its middle resolves
@@ -69,12 +78,21 @@ int32_t oxmp3_read_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, Ox
                          int32_t realignBufferedBytes = -1);
 
 // The scan's frame step: parses the frame and fills its record
-// (item->m_pGainFrameInfo; pPrevious is the record before it, or NULL) and,
+// (item->m_pGainFrameInfo) and,
 // for the first frame after a reset, the stream format. A frame whose
 // version, sample rate or channel layout differs from the stream format's
-// is refused as foreign (OxMP3FrameBadHeader).
+// is refused as foreign (OxMP3FrameForeign).
 int32_t oxmp3_scan_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, const OxMP3FramesItem* item,
-                         OxMP3GainFrameInfo* pPrevious, OxMP3FrameSizeInfo* format);
+                         OxMP3FrameSizeInfo* format);
+
+// Tells the state that the slot of a frame is missing in front of the next
+// frame (a frame mpg123 passed over as damaged): data before that frame's
+// slot no longer lines up.
+void oxmp3_mark_lost_slot(oxtmp3dec_file* pVars);
+
+// Whether the length bytes hold a Layer III frame header of the format's
+// version, rate and channel layout.
+bool oxmp3_header_belongs(const uint8_t* bytes, int32_t length, const OxMP3FrameSizeInfo& format);
 
 // Codes of the output pass.
 enum OxMP3OutputCode

@@ -8,6 +8,7 @@ void oxtmp3dec_reset(oxtmp3dec_file* pVars)
     pVars->frame_length = 0;
     std::memset(pVars->mainDataBuffer, 0, sizeof(pVars->mainDataBuffer));
     pVars->mainDataStream = tmp3Bits{pVars->mainDataBuffer, 0, 0, 0};
+    pVars->mainDataValidFrom = 0;
     pVars->inputStream = tmp3Bits{nullptr, 0, 0, 0};
     pVars->first_frame = true;
     std::memset(pVars->outputBuffer, 0, sizeof(pVars->outputBuffer));

@@ -21,6 +21,7 @@ struct oxtmp3dec_file
     int32_t num_channels;
     int32_t frame_length;               // current frame in bytes, padding included
     tmp3Bits mainDataStream;            // input main-data ring: offset writes, usedBits reads
+    uint32_t mainDataValidFrom;         // ring bytes before this no longer line up with later frames
     uint8_t mainDataBuffer[kMp3RingSize];
     tmp3Bits inputStream;               // over the caller's input buffer
     bool first_frame;                   // set by a reset, cleared after each frame

@@ -146,8 +146,8 @@ TEST_F(AacHelper, AdtsOffsetsIncludeHeadersAndSkipTheId3Tag)
     const auto packets = T::ProbePackets(T::Fixture("id3.aac"));
     ASSERT_GT(scan.count, 1);
     EXPECT_GT(packets[0].pos, 0) << "the fixture should start with an ID3v2 tag";
-    EXPECT_EQ(scan.records[0].end_offset, packets[0].size);
-    EXPECT_EQ(scan.records[1].end_offset, packets[0].size + packets[1].size);
+    EXPECT_EQ(+scan.records[0].end_offset, packets[0].size);
+    EXPECT_EQ(+scan.records[1].end_offset, packets[0].size + packets[1].size);
 }
 
 TEST_F(AacHelper, UnusableFilesFailWithoutCrash)
@@ -403,7 +403,7 @@ TEST_F(AacHelper, MemoryOutputDeliversAdtsAndRawFrames)
     T::WriteFile(memoryFile, adts.data(), adts.size());
     EXPECT_EQ(T::FrameHashes(memoryFile), source);
 
-    // Raw frames of a window; a buffer too small sends the frame to the muxer instead.
+    // Raw frames of a window; a frame a buffer cannot hold waits for the next call.
     writer = init_aac_write_next_file_frames(nullptr, scan.handle, "", 30, 20, 1, &scan.config);
     ASSERT_NE(writer, nullptr);
     std::vector<std::vector<uint8_t>> raw;
@@ -411,8 +411,12 @@ TEST_F(AacHelper, MemoryOutputDeliversAdtsAndRawFrames)
         ASSERT_EQ(aac_write_next_frame(writer, 0, 0, out, sizeof(out), &length), 1);
         raw.emplace_back(out, out + length);
     }
-    EXPECT_EQ(aac_write_next_frame(writer, 0, 0, out, 4, &length), 1);
-    EXPECT_EQ(length, 0);
+    EXPECT_EQ(aac_write_next_frame(writer, 0, 0, out, 4, &length), OXLIBAV_BUFFER_TOO_SMALL);
+    const int needed = length;
+    EXPECT_GT(needed, 4);
+    ASSERT_EQ(aac_write_next_frame(writer, 0, 0, out, sizeof(out), &length), 1);
+    EXPECT_EQ(length, needed);
+    EXPECT_EQ(aac_write_next_frame(writer, 0, 0, out, sizeof(out), &length), AVERROR_EOF);
     EXPECT_EQ(close_aac_handle(writer), 0);
     // The encoder wrapper's path: the raw frames wrapped into ADTS again.
     OxMPEG4AudioConfig encoderConfig{2, 4, 44100, 0, 0, 0, 0, 0, 0, 2, 0, 1024, 0};

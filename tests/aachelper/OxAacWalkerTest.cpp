@@ -100,8 +100,8 @@ TEST(AacConfig, AudioSpecificConfigKeepsTheCoreObjectType)
         {{0xeb, 0x09, 0x88, 0x00}, true, {2, 6, 24000, 1, 1, 5, 3, 48000, 0, 1, 1, 1024, 0}},
         // backward-compatible signalling through the sync extension, with PS
         {{0x13, 0x10, 0x56, 0xe5, 0x9d, 0x48, 0x80}, true, {2, 6, 24000, 2, 1, 5, 3, 48000, 0, 2, 1, 1024, 0}},
-        // rate given explicitly
-        {{0x17, 0x80, 0x56, 0x22, 0x08}, true, {2, 15, 44100, 1, -1, 0, 0, 0, 0, 1, -1, 1024, 0}},
+        // a rate given explicitly cannot be written back: refused
+        {{0x17, 0x80, 0x56, 0x22, 0x08}, false, {}},
         {{0x12}, false, {}},
         {{0x17, 0x80}, false, {}},
         {{0x12, 0x78}, false, {}}, // channel configuration 15

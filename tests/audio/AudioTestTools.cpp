@@ -205,6 +205,34 @@ double toneFrequency(const std::vector<qint16>& samples, int channels, int sampl
     return crossings > 1 ? double(crossings - 1) * sampleRate / double(last - first) : 0.0;
 }
 
+MonitorRecorder::MonitorRecorder()
+{
+    m_process.start("parec", {"-d", "nullsink.monitor", "--format=s16le", "--rate=44100", "--channels=2", "--raw",
+                              "--latency-msec=20"});
+    EXPECT_TRUE(m_process.waitForStarted());
+    QElapsedTimer timer;
+    timer.start();
+    while (m_process.bytesAvailable() == 0 && timer.elapsed() < 5000)
+        m_process.waitForReadyRead(100);
+    m_data = m_process.readAllStandardOutput();
+}
+
+std::vector<qint16> MonitorRecorder::stop()
+{
+    m_data += m_process.readAllStandardOutput();
+    m_process.terminate();
+    m_process.waitForFinished();
+    m_data += m_process.readAllStandardOutput();
+    std::vector<qint16> samples(size_t(m_data.size()) / 4 * 2);
+    std::memcpy(samples.data(), m_data.constData(), samples.size() * 2);
+    return samples;
+}
+
+void MonitorRecorder::poll()
+{
+    m_data += m_process.readAllStandardOutput();
+}
+
 bool soundServerRunning()
 {
     int status = -1;

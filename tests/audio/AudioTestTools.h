@@ -97,6 +97,20 @@ double toneFrequency(const std::vector<qint16>& samples, int channels, int sampl
 
 // The server answers; without it the sound tests fail.
 bool soundServerRunning();
+// Records the null sink's monitor as 16-bit stereo at 44100 Hz, from
+// construction (once the first bytes arrive) to stop().
+class MonitorRecorder
+{
+public:
+    MonitorRecorder();
+    std::vector<qint16> stop();
+    // Keeps the pipe drained while no event loop runs.
+    void poll();
+
+private:
+    QProcess m_process;
+    QByteArray m_data;
+};
 // The null sink's monitor as an input device (null when there is none).
 QAudioDeviceInfo monitorDevice();
 // A 16-bit stereo WAV at 44.1 kHz of a sine tone at half scale.

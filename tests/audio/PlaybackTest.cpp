@@ -27,40 +27,6 @@
 
 namespace {
 
-// Records the null sink's monitor as 16-bit stereo at 44100 Hz.
-class MonitorRecorder
-{
-public:
-    MonitorRecorder()
-    {
-        m_process.start("parec", {"-d", "nullsink.monitor", "--format=s16le", "--rate=44100", "--channels=2", "--raw",
-                                  "--latency-msec=20"});
-        EXPECT_TRUE(m_process.waitForStarted());
-        // Recording once the first bytes arrive.
-        QElapsedTimer timer;
-        timer.start();
-        while (m_process.bytesAvailable() == 0 && timer.elapsed() < 5000)
-            m_process.waitForReadyRead(100);
-        m_data = m_process.readAllStandardOutput();
-    }
-    std::vector<qint16> stop()
-    {
-        m_data += m_process.readAllStandardOutput();
-        m_process.terminate();
-        m_process.waitForFinished();
-        m_data += m_process.readAllStandardOutput();
-        std::vector<qint16> samples(size_t(m_data.size()) / 4 * 2);
-        std::memcpy(samples.data(), m_data.constData(), samples.size() * 2);
-        return samples;
-    }
-    // Keeps the pipe drained while an event loop runs.
-    void poll() { m_data += m_process.readAllStandardOutput(); }
-
-private:
-    QProcess m_process;
-    QByteArray m_data;
-};
-
 struct Report
 {
     qint64 ms;

@@ -25,36 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-// What one frame of the document must be: a source frame (-1: generated
-// silence) with a gain change and a make-silent flag.
-struct Expect
-{
-    qint64 frame = -1;
-    int gain = 0;
-    bool silent = false;
-    bool operator==(const Expect& o) const { return frame == o.frame && gain == o.gain && silent == o.silent; }
-};
-
-void PrintTo(const Expect& e, std::ostream* out)
-{
-    *out << "{" << e.frame << " gain " << e.gain << (e.silent ? " silent" : "") << "}";
-}
-
-// Frame k decodes like its source frame when it and the two before it
-// continue the source unchanged: the decoder's overlap reaches that far.
-bool continuesSource(const std::vector<Expect>& e, size_t k)
-{
-    if (e[k].frame < 2 || k < 2 || e[k].gain != 0 || e[k].silent)
-        return false;
-    for (size_t d = 1; d <= 2; ++d)
-        if (e[k - d].frame != e[k].frame - qint64(d) || e[k - d].gain != 0 || e[k - d].silent)
-            return false;
-    return true;
-}
-
-} // namespace
+using Expect = ExpectedFrame;
 
 class UndoScenarioTest : public UndoTest
 {
@@ -69,12 +40,7 @@ protected:
         std::vector<Expect> e;
         for (qint64 i = 0; i < total; ++i)
             e.push_back({i, 0, false});
-        auto check = [&](const char* step) {
-            std::vector<Expect> got;
-            for (const FrameRef& f : framesOf(doc))
-                got.push_back({f.path.isEmpty() ? -1 : f.frame, f.gain, !f.path.isEmpty() && f.silent});
-            EXPECT_EQ(got, e) << "after " << step;
-        };
+        auto check = [&](const char* step) { EXPECT_EQ(frameMap(doc), e) << "after " << step; };
         auto ramp = [&](qint64 start, std::vector<int> gains) {
             for (size_t i = 0; i < gains.size(); ++i)
                 e[start + i].gain += gains[i];
@@ -172,7 +138,7 @@ TEST_F(UndoScenarioTest, MP3ChainExportsAsEdited)
     ASSERT_EQ(pcm.size(), e.size() * spf);
     int compared = 0;
     for (size_t k = 0; k < e.size(); ++k) {
-        if (!continuesSource(e, k))
+        if (!continuesSource(e, k) || e[k].gain != 0)
             continue;
         ++compared;
         // Synthesis rounds by a frame's place in the stream: one step at most.

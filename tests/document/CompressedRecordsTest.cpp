@@ -1,5 +1,6 @@
 #include "ArchiveTestTools.h"
 
+#include "OxAACRepackInfo.h"
 #include "OxFileTypeFactory.h"
 #include "OxFrameRepacker.h"
 #include "OxMP3GainChangeInfo.h"
@@ -24,6 +25,17 @@ std::vector<std::vector<std::pair<int, bool>>> changesOf(OxRepackInfoPtrListPtr 
             out.back().emplace_back(fragment->GetGainChange(i), fragment->GetMakeSilent(i));
     }
     return out;
+}
+
+// The fragment's change records as bytes, through its family's accessor.
+std::string recordBytes(const OxRepackInfoPtr& fragment)
+{
+    if (auto* mp3 = dynamic_cast<OxMP3RepackInfo*>(fragment.get()))
+        return std::string(reinterpret_cast<const char*>(mp3->GetMP3GainChangeInfo()),
+                           sizeof(OxMP3GainChangeInfo) * static_cast<size_t>(mp3->m_totalFrames + 1));
+    auto* aac = dynamic_cast<OxAACRepackInfo*>(fragment.get());
+    return std::string(reinterpret_cast<const char*>(aac->GetAACGainChangeInfo()),
+                       sizeof(OxAACGainChangeInfo) * static_cast<size_t>(aac->m_numFrames));
 }
 
 class CompressedRecordsTest : public ::testing::Test
@@ -66,32 +78,20 @@ TEST_F(CompressedRecordsTest, CompressDecompressGivesTheSameChanges)
     }
 }
 
-TEST_F(CompressedRecordsTest, MP3OutputFieldsComeBackAsANewFragmentOverTheRangeHasThem)
+TEST_F(CompressedRecordsTest, RecordsComeBackByteForByte)
 {
-    OxRepackInfoPtrListPtr list = editedListOf(openCopy(families()[0]));
-    // Sizing rewrites the output fields; compression forgets them.
-    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
-    const OxMP3GainChangeInfo sizedFirst =
-        dynamic_cast<OxMP3RepackInfo*>(list->GetStdList()->front().get())->GetMP3GainChangeInfo()[0];
-    list->CompressGainChangeInfo();
-    for (const OxRepackInfoPtr& fragment : *list->GetStdList()) {
-        auto* mp3 = dynamic_cast<OxMP3RepackInfo*>(fragment.get());
-        const OxMP3GainChangeInfo* records = mp3->GetMP3GainChangeInfo();
-        ASSERT_NE(records, nullptr);
-        const OxMP3GainFrameInfo* frames = mp3->GetMP3GainFrameInfo();
-        for (qint64 i = 0; frames && i < mp3->m_totalFrames; ++i) {
-            const OxMP3GainFrameInfo& f = frames[mp3->m_startFrame - mp3->m_preFrames + i];
-            EXPECT_EQ(records[i].bitrateIndex(), f.bitrateIndex());
-            EXPECT_EQ(records[i].newMainDataBegin, f.mainDataBegin);
-            EXPECT_EQ(records[i].newMainDataSize, f.slotSize);
-        }
-        EXPECT_EQ(records[mp3->m_totalFrames].flags, 0);
+    for (const Family& family : families()) {
+        OxRepackInfoPtrListPtr list = editedListOf(openCopy(family));
+        // Sized records included: they come back as they were.
+        OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+        std::vector<std::string> before;
+        for (const OxRepackInfoPtr& fragment : *list->GetStdList())
+            before.push_back(recordBytes(fragment));
+        list->CompressGainChangeInfo();
+        size_t i = 0;
+        for (const OxRepackInfoPtr& fragment : *list->GetStdList())
+            EXPECT_EQ(recordBytes(fragment), before[i++]) << family.name;
     }
-    // The sizing's first frame took no reservoir; the rebuilt one has the
-    // source's flags again.
-    const OxMP3GainChangeInfo* first =
-        dynamic_cast<OxMP3RepackInfo*>(list->GetStdList()->front().get())->GetMP3GainChangeInfo();
-    EXPECT_NE(std::memcmp(first, &sizedFirst, sizeof sizedFirst), 0);
 }
 
 TEST_F(CompressedRecordsTest, ExportsOfCompressedAndPlainListsAreEqual)

@@ -33,13 +33,19 @@ OxRepackInfoPtrListPtr listOf(const std::vector<std::tuple<OxAudioFilePtr, qint6
 }
 
 // Everything a stream delivers, read the way the file writer reads it.
-QByteArray readStream(OxRepackInfoPtrListPtr list, int chunkFrames)
+// The stream's bytes; with tooSmallFirst every read is first tried with a
+// buffer no frame fits, which must be refused without losing anything.
+QByteArray readStream(OxRepackInfoPtrListPtr list, int chunkFrames, bool tooSmallFirst = false)
 {
     QIODevice* stream = OxRepackInfoPtrList::fopen("rb", list, chunkFrames);
     EXPECT_NE(stream, nullptr);
     QByteArray bytes;
     std::vector<char> buffer(32768);
     while (stream && !OxRepackInfoPtrList::oxfeof(stream)) {
+        if (tooSmallFirst) {
+            const qint64 refused = OxRepackInfoPtrList::fread(buffer.data(), 1, 4, stream);
+            EXPECT_TRUE(refused == -1 || refused == 0) << refused;
+        }
         const qint64 n = OxRepackInfoPtrList::fread(buffer.data(), 1, buffer.size(), stream);
         EXPECT_GE(n, 0);
         if (n > 0)
@@ -109,15 +115,39 @@ TEST_F(MP3WriterTest, ChunkedStreamCarriesTheSameFrames)
     EXPECT_EQ(decodeMpg123(path("chunked.mp3")).size(), decodeMpg123(path("whole.mp3")).size());
 }
 
-TEST_F(MP3WriterTest, StreamNeedsRoomForAFrame)
+TEST_F(MP3WriterTest, ChunksHaveTheSizeAskedFor)
 {
-    OxRepackInfoPtrListPtr list = listOf({{joint, 0, 20}});
+    // A chunk starts without reservoir, so the first frame where a chunked
+    // stream differs from the whole-list sizing is the second chunk's start.
+    const qint64 n = joint->GetTotalFrames();
+    OxRepackInfoPtrListPtr list = listOf({{joint, 0, n}, {joint, 5, n - 5}});
+    const qint64 total = list->GetTotalFrames();
+    ASSERT_LT(total, 1000);
+    OxRepackInfoPtrListPtr sized = list->Select(0, -1);
+    OxRepackInfoPtrList::CalcNewFrameSizes2(sized);
+    const QByteArray whole = readStream(sized, 0);
+
+    // A list shorter than the chunk is one chunk.
+    EXPECT_EQ(readStream(list, 1000), whole);
+
+    const std::vector<ParsedMp3Frame> a = parseMp3Frames(whole), b = parseMp3Frames(readStream(list, 20));
+    ASSERT_EQ(qint64(b.size()), total);
+    qint64 first = 0;
+    while (first < total && a[first].mainDataBegin == b[first].mainDataBegin)
+        ++first;
+    EXPECT_GE(first, 20);
+    EXPECT_LT(first, 100);
+}
+
+TEST_F(MP3WriterTest, TooSmallABufferLosesNothing)
+{
+    OxRepackInfoPtrListPtr list = listOf({{joint, 0, 50}, {stereo, 20, 30}});
     OxRepackInfoPtrList::CalcNewFrameSizes2(list);
-    QIODevice* stream = OxRepackInfoPtrList::fopen("r", list, 0);
-    ASSERT_NE(stream, nullptr);
-    char small[100];
-    EXPECT_EQ(OxRepackInfoPtrList::fread(small, 1, sizeof small, stream), -1);
-    OxRepackInfoPtrList::fclose(stream);
+    const QByteArray plain = readStream(list, 0);
+    EXPECT_EQ(parseMp3Frames(plain).size(), 80u);
+    EXPECT_EQ(readStream(list, 0, true), plain);
+    // The writer fails loudly rather than skip frames when a read is refused.
+    EXPECT_EQ(readStream(list, 100, true), readStream(list, 100));
 }
 
 TEST_F(MP3WriterTest, StereoFramesJoinJointStereoOnes)
@@ -162,7 +192,7 @@ TEST_F(MP3WriterTest, SizingDecisions)
     // The first frame of any sized list takes nothing from before it.
     OxRepackInfoPtrListPtr middle = listOf({{joint, 50, 40}});
     OxRepackInfoPtrList::CalcNewFrameSizes2(middle);
-    EXPECT_EQ(records(middle)[0]->newMainDataBegin, 0);
+    EXPECT_EQ(+records(middle)[0]->newMainDataBegin, 0);
     EXPECT_TRUE(records(middle)[0]->flags & OxMP3GainChangeInfo::NoReservoir);
 
     // Joining cuts of a constant-rate file keeps the source rate except
@@ -337,6 +367,45 @@ TEST(MP3SideInfoTest, GainsAreClampedAndEmptyFramesGetNone)
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(frames[0].globalGains, (std::vector<int>{std::get<2>(c), std::get<3>(c)})) << std::get<0>(c);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The seek table of a written VBR file against the real frame offsets:
+// entry j is the end of the first frame n (the Xing frame being frame 0)
+// with floor(100 n / F) >= j, in 256ths of the file.
+TEST_F(MP3WriterTest, XingSeekTableMatchesTheFrameOffsets)
+{
+    OxAudioFilePtr vbr = openMp3("vbr_joint.mp3");
+    const qint64 n = vbr->GetTotalFrames();
+    OxRepackInfoPtrListPtr list = listOf({{vbr, 0, n}, {joint, 0, 77}, {vbr, 30, n - 30}});
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    ASSERT_EQ(OxWriteHeaderAndFrames_Factory(list, path("vbr.mp3")), QString());
+    const QByteArray file = readFile(path("vbr.mp3"));
+    const std::vector<ParsedMp3Frame> frames = parseMp3Frames(file);
+    const XingTag tag = readXingTag(frames[0]);
+    ASSERT_EQ(tag.tag, QByteArray("Xing"));
+    ASSERT_EQ(tag.toc.size(), 100);
+    const qint64 F = qint64(frames.size());
+    const qint64 T = file.size();
+    EXPECT_EQ(qint64(tag.frames), F - 1);
+    EXPECT_EQ(qint64(tag.bytes), T);
+    EXPECT_EQ(uint8_t(tag.toc[0]), 0);
+    for (int j = 1; j < 100; ++j) {
+        qint64 end = T;
+        for (qint64 k = 0; k <= F; ++k) {
+            if (100 * k / F >= j) {
+                end = k < F ? frames[k].offset + frames[k].length : T;
+                break;
+            }
+        }
+        EXPECT_EQ(int(uint8_t(tag.toc[j])), int(std::min<qint64>(255, 256 * end / T))) << "entry " << j;
+    }
+    // The table rises with the position, as players expect.
+    for (int j = 1; j < 100; ++j)
+        EXPECT_GE(uint8_t(tag.toc[j]), uint8_t(tag.toc[j - 1]));
 }
 
 } // namespace

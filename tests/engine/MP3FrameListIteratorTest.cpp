@@ -81,7 +81,7 @@ TEST_F(MP3FrameListIteratorTest, StepsBackAcrossFragments)
     EXPECT_TRUE(it.Current.m_bLastFrame);
     EXPECT_EQ(it.GetListIndex(), 9);
     EXPECT_EQ(it.Current.m_pGainFrameInfo->bitrateIndex(), 1);
-    EXPECT_GT(it.Current.m_pGainFrameInfo->slotSize, 0);
+    EXPECT_GT(+it.Current.m_pGainFrameInfo->slotSize, 0);
     EXPECT_FALSE(it.GetCurrentCanMakeSilent());
 
     for (int i = 0; i < 4; ++i)

@@ -206,12 +206,15 @@ TEST_F(OxAACEngineTest, FilesThatCannotBeOpened)
         SCOPED_TRACE(c.path.toStdString());
         bool heaac = true;
         QString error;
-        OxOpenAudioFile_Factory(c.path, heaac, error);
+        OxAudioFilePtr file = OxOpenAudioFile_Factory(c.path, heaac, error);
         EXPECT_EQ(error, c.error);
         EXPECT_FALSE(heaac);
+        // A failed open has no frames (never the library's error code).
+        if (file)
+            EXPECT_EQ(file->GetTotalFrames(), 0);
     }
     // A failed open leaves nothing locked.
-    EXPECT_TRUE(OxFile::m_openFiles.isEmpty());
+    EXPECT_TRUE(OxFile::openFiles().isEmpty());
 }
 
 TEST_F(OxAACEngineTest, ExtensionsInCapitalsOpen)
@@ -532,7 +535,7 @@ TEST_F(OxAACEngineTest, ExportsDecodeAndKeepUnchangedFramesBitExact)
                 // Nothing is left beside the export, and only the sources stay open.
                 EXPECT_EQ(entries(), QStringList{QString("export") + extension});
                 QFile::remove(QString::fromStdString(path));
-                EXPECT_EQ(OxFile::m_openFiles.size(), 2);
+                EXPECT_EQ(OxFile::openFiles().size(), 2);
             }
         }
     }
@@ -695,7 +698,8 @@ TEST_F(OxAACEngineTest, FailedSavesReportAndKeepTheTarget)
          },
          0, true, "The AAC library is not available."},
         {"empty list", "out.m4a", [] { return newAacList(); }, 0, false, "There is no audio to write."},
-        {"no AAC writer for the extension", "out.mp3", wholeSource, 0, false, "Failed to set up the AAC writer."},
+        {"no AAC container for the extension", "out.mp3", wholeSource, 0, false,
+         "AAC audio can only be saved as an .aac, .m4a, .m4b, .m4r or .mp4 file."},
         {"disk full while writing frames", "out.aac", wholeSource, 65536, false, "failed to write aac frame"},
         {"disk full at the end of ADTS", "out.aac", wholeSource, fullSize[0] - 100, false,
          "Failed to finish the AAC file."},
@@ -726,7 +730,7 @@ TEST_F(OxAACEngineTest, FailedSavesReportAndKeepTheTarget)
         EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
         EXPECT_EQ(entries(), QStringList{c.target});
         QFile::remove(target);
-        EXPECT_EQ(OxFile::m_openFiles, QStringList{source->GetFrameRepacker()->fileName()});
+        EXPECT_EQ(OxFile::openFiles(), QStringList{source->GetFrameRepacker()->fileName()});
     }
 }
 
@@ -764,7 +768,9 @@ void writeAdts(const std::string& path, const std::vector<QByteArray>& frames, i
     T::WriteFile(path, reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size());
 }
 
-std::vector<QByteArray> readStream(OxRepackInfoPtrListPtr list, qint64 bufferSize)
+// With a buffer too small for a frame the stream answers -1 and keeps the
+// frame, which the next read with room delivers.
+std::vector<QByteArray> readStream(OxRepackInfoPtrListPtr list, qint64 bufferSize, bool tooSmallFirst = false)
 {
     std::vector<QByteArray> frames;
     QIODevice* stream = OxRepackInfoPtrList::fopen("rb", list, 0);
@@ -773,6 +779,10 @@ std::vector<QByteArray> readStream(OxRepackInfoPtrListPtr list, qint64 bufferSiz
         return frames;
     QByteArray buffer(static_cast<int>(bufferSize), 0);
     while (!OxRepackInfoPtrList::oxfeof(stream)) {
+        if (tooSmallFirst) {
+            const qint64 refused = OxRepackInfoPtrList::fread(buffer.data(), 1, 4, stream);
+            EXPECT_TRUE(refused == -1 || refused == 0) << refused;
+        }
         const qint64 n = OxRepackInfoPtrList::fread(buffer.data(), 1, bufferSize, stream);
         if (n > 0)
             frames.push_back(buffer.left(static_cast<int>(n)));
@@ -844,14 +854,15 @@ TEST_F(OxAACEngineTest, StreamDeliversRawFramesThatDecode)
     }
 }
 
-TEST_F(OxAACEngineTest, StreamWithTooSmallABufferDeliversNothing)
+TEST_F(OxAACEngineTest, TooSmallABufferLosesNothing)
 {
     OxRepackInfoPtrListPtr list = newAacList();
     list->Append(openAac(kAdts)->GetAudioFragment(0, 50, OxFragmentNormal));
     list->Append(openAac(kM4a)->GetAudioFragment(0, 50, OxFragmentNormal));
-    EXPECT_TRUE(readStream(list, 4).empty());
-    // Afterwards the sources serve a full stream again.
-    EXPECT_EQ(readStream(list, 8192).size(), 100u);
+    list->GetStdList()->back()->SetGainChange(3, 4);
+    const std::vector<QByteArray> plain = readStream(list, 8192);
+    EXPECT_EQ(plain.size(), 100u);
+    EXPECT_EQ(readStream(list, 8192, true), plain);
 }
 
 } // namespace

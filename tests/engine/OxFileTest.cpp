@@ -1,6 +1,12 @@
 #include "OxFile.h"
 
+#include "EngineTestMedia.h"
+#include "OxMP3FrameRepacker.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -124,14 +130,14 @@ TEST_F(OxFileTest, TwoReadersKeepThePathRegisteredUntilBothClose)
     second.setFileName(m_path);
     ASSERT_TRUE(first->open(QIODevice::ReadOnly));
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    EXPECT_EQ(OxFile::m_openFiles.count(first->fileName()), 2);
+    EXPECT_EQ(OxFile::openFiles().count(first->fileName()), 2);
 
     delete first;
     OxFile writer;
     writer.setFileName(m_path);
     EXPECT_FALSE(writer.open(QIODevice::WriteOnly));
     second.close();
-    EXPECT_EQ(OxFile::m_openFiles.count(m_path), 0);
+    EXPECT_EQ(OxFile::openFiles().count(m_path), 0);
     EXPECT_TRUE(writer.open(QIODevice::WriteOnly));
 }
 
@@ -142,13 +148,13 @@ TEST_F(OxFileTest, NewFileIsCreatedThenRegistered)
     writer.setFileName(fresh);
     ASSERT_TRUE(writer.open(QIODevice::ReadWrite | QIODevice::Truncate));
     EXPECT_EQ(writer.write("abc", 3), 3);
-    EXPECT_TRUE(OxFile::m_openFiles.contains(QFileInfo(fresh).canonicalFilePath()));
+    EXPECT_TRUE(OxFile::openFiles().contains(QFileInfo(fresh).canonicalFilePath()));
     // The descriptor is write-only even for read-write modes.
     char c;
     writer.seek(0);
     EXPECT_LE(writer.read(&c, 1), 0);
     writer.close();
-    EXPECT_FALSE(OxFile::m_openFiles.contains(QFileInfo(fresh).canonicalFilePath()));
+    EXPECT_FALSE(OxFile::openFiles().contains(QFileInfo(fresh).canonicalFilePath()));
     EXPECT_EQ(readBytes(fresh), QByteArray("abc"));
 }
 
@@ -198,6 +204,68 @@ TEST_F(OxFileTest, LocksOfAnotherProcess)
         EXPECT_EQ(writer.errorString(), "The file is already in use and cannot be overwritten.");
         EXPECT_EQ(readBytes(m_path), QByteArray("source bytes"));
     }
+}
+
+} // namespace
+
+namespace {
+
+int openDescriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+TEST(OxFileRegistry, OpeningAnOpenFileClosesItFirst)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("again.mp3");
+    QFile(name).open(QIODevice::WriteOnly);
+    OxFile file;
+    file.setFileName(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const int descriptors = openDescriptors();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_EQ(OxFile::openFiles().count(file.fileName()), 1);
+    file.close();
+    EXPECT_EQ(OxFile::openFiles().count(file.fileName()), 0);
+}
+
+// Scans open their sources on worker threads while the UI thread opens and
+// closes others: the registry stays exact.
+TEST(OxFileRegistry, ThreadsOpenAndCloseTogether)
+{
+    QTemporaryDir dir;
+    std::vector<QString> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back(dir.filePath(QString("file%1.mp3").arg(i)));
+        QFile(names.back()).open(QIODevice::WriteOnly);
+    }
+    auto churn = [&](int first) {
+        for (int round = 0; round < 300; ++round) {
+            OxFile a, b;
+            a.setFileName(names[(first + round) % 8]);
+            b.setFileName(names[(first + round + 3) % 8]);
+            a.open(QIODevice::ReadOnly);
+            b.open(QIODevice::ReadOnly);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 2; ++t)
+        workers.emplace_back(churn, t);
+    // A scan opens its source on a worker thread too.
+    workers.emplace_back([] {
+        for (int round = 0; round < 10; ++round) {
+            OxMP3FrameRepacker table;
+            QString error;
+            EXPECT_GT(table.FindGainsOffsets(mp3Fixture("cbr128_joint.mp3"), error), 0);
+        }
+    });
+    churn(5);
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_TRUE(OxFile::openFiles().isEmpty());
 }
 
 } // namespace

@@ -66,7 +66,7 @@ TEST(OxMP3Bits, RingReadsAndWritesWrapAt16384Bytes)
     const uint8_t data[] = {0x12, 0x34, 0x56, 0x78};
     fillMainDataBuf(&r, data, 3);
     fillMainDataBuf8bits(&r, data[3]);
-    EXPECT_EQ(r.offset, kMp3RingSize + 2);
+    EXPECT_EQ(+r.offset, kMp3RingSize + 2);
     EXPECT_EQ(ring[kMp3RingSize - 2], 0x12);
     EXPECT_EQ(ring[1], 0x78);
 
@@ -479,7 +479,7 @@ TEST(OxMP3FrameStep, InputMustHoldTheWholeFrame)
         EXPECT_EQ(step.Read(input, &out), c.code) << c.bytes;
         if (c.code == OxMP3FrameDone) {
             EXPECT_EQ(step.ext.inputBufferUsedLength, 24);
-            EXPECT_EQ(out.slotSize, 11);
+            EXPECT_EQ(+out.slotSize, 11);
             EXPECT_EQ(out.mainDataBits, 80);
         }
     }
@@ -521,7 +521,7 @@ TEST(OxMP3FrameStep, ReservoirPositionsSurviveTheRingWrap)
         OxMP3FrameInput out;
         ASSERT_EQ(step.Read(input, &out), OxMP3FrameDone);
         EXPECT_EQ(out.reservoirSkip, 0) << i;
-        EXPECT_EQ(out.bufferedBytes, i == 0 ? 381 : 382) << i;
+        EXPECT_EQ(+out.bufferedBytes, i == 0 ? 381 : 382) << i;
         EXPECT_LE(step.state->mainDataStream.usedBits, 2 * kMp3RingSize * 8);
     }
 }

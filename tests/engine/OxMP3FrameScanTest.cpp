@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -18,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -179,13 +183,16 @@ ReadFrame readFrame(const QByteArray& file, qint64 pos)
 // frame's main data begins main_data_begin bytes before the end of the main
 // data supplied by the frames before it, and must not begin before the
 // previous frame's data ends (a byte-aligned position). A frame that breaks
-// that, or fails its CRC, is unusable; the first frame of a stream may not
-// reach back at all, later ones take the frame before them down with them.
+// that has lost bytes in front of its slot: it is unusable, and so is every
+// later frame whose data begins before that slot. A frame failing its CRC is
+// unusable and moves nothing; the first frame of a stream may not reach back
+// at all.
 std::vector<OxMP3GainFrameInfo> expectedRecords(const QByteArray& file, const std::vector<qint64>& offsets)
 {
     std::vector<OxMP3GainFrameInfo> records;
     qint64 supplied = 0; // slot bytes of the frames so far
     qint64 readBit = 0;  // where the previous frame's main data ended
+    qint64 validFrom = 0; // data before this byte no longer lines up
     for (size_t i = 0; i < offsets.size(); ++i) {
         const ReadFrame f = readFrame(file, offsets[i]);
         EXPECT_TRUE(f.valid) << "frame " << i;
@@ -205,19 +212,19 @@ std::vector<OxMP3GainFrameInfo> expectedRecords(const QByteArray& file, const st
 
         const qint64 alignedRead = (readBit + 7) / 8 * 8;
         const qint64 dataStart = (supplied - f.mainDataBegin) * 8;
-        const bool reachesBack = dataStart < alignedRead;
         if (!f.crcMatches) {
             r.flags |= 2;
-        } else if (reachesBack) {
-            r.flags |= 2;
-            if (i == 0) {
-                r.mainDataBegin = 0;
-            } else {
-                records.back().flags |= 2;
-                records.back().dataLength = 0;
+            readBit = alignedRead;
+        } else {
+            if (dataStart < alignedRead)
+                validFrom = supplied;
+            if (dataStart < validFrom * 8) {
+                r.flags |= 2;
+                if (i == 0)
+                    r.mainDataBegin = 0;
             }
+            readBit = dataStart + f.mainDataBits;
         }
-        readBit = (f.crcMatches && !reachesBack ? dataStart : alignedRead) + f.mainDataBits;
         supplied += slot;
         records.push_back(r);
     }
@@ -259,14 +266,14 @@ void expectSameRecords(const std::vector<OxMP3GainFrameInfo>& actual, const std:
         const OxMP3GainFrameInfo& a = actual[i];
         const OxMP3GainFrameInfo& e = expected[i];
         SCOPED_TRACE(testing::Message() << "frame " << i << " at " << int(e.offset));
-        EXPECT_EQ(int(a.offset), int(e.offset));
-        EXPECT_EQ(int(a.maxGain[0]), int(e.maxGain[0]));
-        EXPECT_EQ(int(a.maxGain[1]), int(e.maxGain[1]));
-        EXPECT_EQ(int(a.dataLength), int(e.dataLength));
-        EXPECT_EQ(int(a.bufferedBytes), int(e.bufferedBytes));
-        EXPECT_EQ(int(a.slotSize), int(e.slotSize));
+        EXPECT_EQ(int(+a.offset), int(+e.offset));
+        EXPECT_EQ(int(+a.maxGain[0]), int(+e.maxGain[0]));
+        EXPECT_EQ(int(+a.maxGain[1]), int(+e.maxGain[1]));
+        EXPECT_EQ(int(+a.dataLength), int(+e.dataLength));
+        EXPECT_EQ(int(+a.bufferedBytes), int(+e.bufferedBytes));
+        EXPECT_EQ(int(+a.slotSize), int(+e.slotSize));
         EXPECT_EQ(int(a.flags), int(e.flags));
-        EXPECT_EQ(int(a.mainDataBegin), int(e.mainDataBegin));
+        EXPECT_EQ(int(+a.mainDataBegin), int(+e.mainDataBegin));
     }
 }
 
@@ -284,9 +291,10 @@ enum class Reference {
     // The stream changes its sample rate and channels: the table ends before
     // the first frame of the new format, ffprobe goes on.
     EndsAtFormatChange,
-    // Junk with false sync words inside a frame: mpg123 takes a false frame
-    // in the junk, where the index (and the table) ends; ffprobe resyncs.
-    EndsInJunk,
+    // Junk holding a false frame header of another format between two
+    // frames: ffprobe takes packets in the junk, the scan goes on past it
+    // with the stream's next frame.
+    FalseSyncInJunk,
 };
 
 struct Mp3Case
@@ -320,7 +328,7 @@ const Mp3Case kMp3Cases[] = {
     {"truncated.mp3", Reference::PartialLastPacket, 0, 0, 1},
     {"formatchange.mp3", Reference::EndsAtFormatChange, 0, 0, 1},
     {"modechange.mp3", Reference::EndsAtFormatChange, 0, 0, 1},
-    {"garbage_sync.mp3", Reference::EndsInJunk, 0, 0, 1},
+    {"garbage_sync.mp3", Reference::FalseSyncInJunk, 0, 0, 1},
 };
 
 class Mp3FixtureTest : public testing::TestWithParam<Mp3Case>
@@ -333,7 +341,11 @@ TEST_P(Mp3FixtureTest, OffsetsMatchFfprobe)
     const QByteArray bytes = readAll(fixture(c.file));
     const Scan s = scan(fixture(c.file));
     ASSERT_GT(s.result, 0) << s.error.toStdString();
-    EXPECT_TRUE(s.error.isEmpty());
+    // Only a table that ends before the file does comes with a notice.
+    if (c.reference == Reference::EndsAtFormatChange)
+        EXPECT_TRUE(s.error.endsWith("the audio format changes there.")) << s.error.toStdString();
+    else
+        EXPECT_TRUE(s.error.isEmpty()) << s.error.toStdString();
     const std::vector<qint64> scanned = s.offsets();
     const std::vector<qint64> probed = ffprobePositions(c.file);
     const size_t n = scanned.size();
@@ -370,6 +382,25 @@ TEST_P(Mp3FixtureTest, OffsetsMatchFfprobe)
         EXPECT_EQ(gaps, 1);
         break;
     }
+    case Reference::FalseSyncInJunk: {
+        // ffprobe reports packets in the junk and passes over the frame
+        // behind it; the scan takes every frame of the stream and nothing
+        // else.
+        for (qint64 offset : scanned) {
+            const ReadFrame f = readFrame(bytes, offset);
+            EXPECT_TRUE(f.valid && f.version == c.version && f.samplingIndex == c.samplingIndex) << offset;
+        }
+        std::vector<qint64> onlyProbed;
+        std::set_difference(probed.begin(), probed.end(), scanned.begin(), scanned.end(),
+                            std::back_inserter(onlyProbed));
+        EXPECT_FALSE(onlyProbed.empty());
+        for (qint64 offset : onlyProbed) {
+            const ReadFrame f = readFrame(bytes, offset);
+            EXPECT_FALSE(f.valid && f.version == c.version && f.samplingIndex == c.samplingIndex) << offset;
+        }
+        EXPECT_EQ(+s.endRecord().offset, 0);
+        break;
+    }
     case Reference::EndsAtFormatChange: {
         ASSERT_LT(n, probed.size());
         EXPECT_EQ(scanned, std::vector<qint64>(probed.begin(), probed.begin() + long(n)));
@@ -377,16 +408,6 @@ TEST_P(Mp3FixtureTest, OffsetsMatchFfprobe)
         ASSERT_TRUE(next.valid);
         EXPECT_TRUE(next.samplingIndex != c.samplingIndex || next.version != c.version || next.mode != c.mode);
         EXPECT_EQ(+s.endRecord().offset, probed[n]);
-        break;
-    }
-    case Reference::EndsInJunk: {
-        ASSERT_LT(n, probed.size());
-        EXPECT_EQ(scanned, std::vector<qint64>(probed.begin(), probed.begin() + long(n)));
-        const qint64 end = s.endRecord().offset;
-        EXPECT_GT(end, scanned.back() + readFrame(bytes, scanned.back()).length);
-        const ReadFrame junk = readFrame(bytes, end);
-        EXPECT_FALSE(junk.valid && junk.version == c.version && junk.samplingIndex == c.samplingIndex
-                     && junk.mode == c.mode);
         break;
     }
     }
@@ -515,10 +536,10 @@ TEST_F(OxMP3DamagedFrames, WrongCrcMarksOnlyThatFrame)
     expectSameRecords(records, expectedRecords(bytes, offsets));
 }
 
-TEST_F(OxMP3DamagedFrames, MissingReservoirMarksFrameAndItsPredecessor)
+TEST_F(OxMP3DamagedFrames, CutFramesTakeOnlyTheFramesWhoseDataIsGone)
 {
-    // Cutting frames out of a reservoir-heavy stream leaves later frames
-    // pointing back at data that is gone.
+    // Cutting frames out of a reservoir-heavy stream leaves the next frames
+    // pointing back at data that is gone; the frames after them are whole.
     QByteArray bytes = readAll(fixture("reservoir.mp3"));
     const std::vector<qint64> offsets = scan(fixture("reservoir.mp3")).offsets();
     bytes.remove(int(offsets[20]), int(offsets[23] - offsets[20]));
@@ -529,10 +550,13 @@ TEST_F(OxMP3DamagedFrames, MissingReservoirMarksFrameAndItsPredecessor)
     const std::vector<OxMP3GainFrameInfo> records = s.records();
     const std::vector<OxMP3GainFrameInfo> expected = expectedRecords(bytes, s.offsets());
     expectSameRecords(records, expected);
-    int unusablePairs = 0;
-    for (size_t i = 1; i < records.size(); ++i)
-        unusablePairs += records[i].isUnusable() && records[i - 1].isUnusable() && records[i - 1].dataLength == 0;
-    EXPECT_GT(unusablePairs, 0);
+    int unusable = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        unusable += records[i].isUnusable();
+        if (i < 20 || i >= 23)
+            EXPECT_FALSE(records[i].isUnusable()) << i;
+    }
+    EXPECT_GT(unusable, 0);
 }
 
 struct RejectCase
@@ -636,6 +660,48 @@ TEST(OxMP3FrameScan, SilentSourceHasNoFileAndTheLargestCount)
     EXPECT_FALSE(silent.m_pGainFrameInfo);
     ASSERT_NE(silent.GetMP3FramesSizeInfo(), nullptr);
     EXPECT_EQ(silent.GetMP3FramesSizeInfo()->GetSampleRate(), 22050);
+}
+
+} // namespace
+
+namespace {
+
+// mpg123 may thin its index to every step-th frame; the frames between are
+// found again by their lengths.
+TEST(OxMP3FrameScan, ThinnedIndexIsFilledIn)
+{
+    for (const char* name : {"cbr128_joint.mp3", "vbr_joint.mp3", "crc_mpeg2_mono.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<int32_t[]> index(find_all_offsets(fixture(name)));
+        ASSERT_TRUE(index);
+        const std::vector<qint64> full(index.get() + 1, index.get() + 1 + index[0]);
+        FILE* file = std::fopen(fixture(name).toUtf8().constData(), "rb");
+        ASSERT_TRUE(file);
+        for (qint64 step : {2, 3, 64}) {
+            std::vector<qint64> thinned;
+            for (size_t i = 0; i < full.size(); i += size_t(step))
+                thinned.push_back(full[i]);
+            EXPECT_EQ(expand_thinned_index(file, thinned, step, qint64(full.size())), full) << step;
+        }
+        std::fclose(file);
+    }
+}
+
+// A VBRI tag frame in front of the audio is no audio frame.
+TEST_F(OxMP3DamagedFrames, VbriFrameIsLeftOut)
+{
+    QByteArray bytes = readAll(fixture("vbr_joint.mp3"));
+    const std::vector<qint64> offsets = scan(fixture("vbr_joint.mp3")).offsets();
+    const ReadFrame first = readFrame(bytes, offsets[0]);
+    // A copy of the first frame turned into a VBRI tag frame, put in front.
+    QByteArray tag = bytes.mid(int(offsets[0]), first.length);
+    tag.replace(4, tag.size() - 4, QByteArray(tag.size() - 4, '\0'));
+    tag.replace(36, 4, "VBRI");
+    bytes.insert(int(offsets[0]), tag);
+    writeAll(path("vbri.mp3"), bytes);
+    const Scan s = scan(path("vbri.mp3"));
+    EXPECT_EQ(s.result, qint64(offsets.size()));
+    EXPECT_EQ(s.offsets()[0], offsets[0] + first.length);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -52,7 +53,22 @@ TEST_F(OxSaveFileTest, CommitReplacesTheTargetAndKeepsItsPermissions)
     ASSERT_EQ(::stat(QFile::encodeName(m_target).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(entries(), QStringList{"export.mp3"});
-    EXPECT_TRUE(OxFile::m_openFiles.isEmpty());
+    EXPECT_TRUE(OxFile::openFiles().isEmpty());
+}
+
+TEST_F(OxSaveFileTest, AbsentTargetAppearsOnlyOnCommit)
+{
+    // A save killed before its commit leaves no empty file where none was.
+    OxSaveFile file;
+    ASSERT_TRUE(file.open(m_target));
+    ASSERT_TRUE(file.write("new", 3));
+    EXPECT_FALSE(QFileInfo::exists(m_target));
+    ASSERT_EQ(entries().size(), 1);
+    // The temporary name stays short whatever the target's.
+    EXPECT_LE(entries()[0].size(), 16);
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(readBytes(m_target), QByteArray("new"));
+    EXPECT_EQ(entries(), QStringList{"export.mp3"});
 }
 
 TEST_F(OxSaveFileTest, AbandonedSaveLeavesNothingBehind)
@@ -77,7 +93,7 @@ TEST_F(OxSaveFileTest, AbandonedSaveLeavesNothingBehind)
     }
     EXPECT_EQ(readBytes(m_target), QByteArray("keep me"));
     EXPECT_EQ(entries(), QStringList{"export.mp3"});
-    EXPECT_TRUE(OxFile::m_openFiles.isEmpty());
+    EXPECT_TRUE(OxFile::openFiles().isEmpty());
 }
 
 TEST_F(OxSaveFileTest, RefusesAPathThisProcessReads)

@@ -1,6 +1,7 @@
 // Fuzz entry: arbitrary bytes, written to a temporary .mp3 file, through the
 // MP3 frame scan. Whatever the bytes, the scan must end with a frame count
-// or an error code, and every frame it takes must lie inside the file.
+// or an error code, every frame it takes must lie inside the file, and a
+// table that ends before the file does must come with its notice.
 #include "OxMP3FrameRepacker.h"
 #include "OxMP3GainFrameInfo.h"
 
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (r.offset < 0 || size_t(r.offset) >= size || (i > 0 && r.offset <= table.m_pGainFrameInfo[i - 1].offset))
             std::abort();
     }
+    if (frames > 0 && table.m_pGainFrameInfo[frames].offset != 0 && error.isEmpty())
+        std::abort();
     QFile::remove(path);
     return 0;
 }

@@ -1,10 +1,12 @@
 // libFuzzer target: arbitrary bytes scanned as an ".aac" or ".m4a" file (the
 // first byte chooses), then a few frames written to memory with a gain
-// change so that the gain step runs on whatever the scan accepted.
+// change so that the gain step runs on whatever the scan accepted. Every
+// frame the scan took must come out again: none may be dropped or fail.
 #include "oxlibavlib.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -26,14 +28,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     long long count = 0;
     void* handle = find_aac_gains_offsets(path.c_str(), &records, &config, &count);
     long long total = 0;
-    for (long long i = 0; i < count; ++i)
+    for (long long i = 0; i < count; ++i) {
+        if (records[i].end_offset <= (i ? records[i - 1].end_offset : 0))
+            std::abort();
         total += records[i].global_gain + records[i].end_offset;
+    }
     if (count > 0) {
-        void* writer = init_aac_write_next_file_frames(nullptr, handle, "", 0, count < 16 ? count : 16, 1, &config);
-        unsigned char out[8192];
+        const long long window = count < 16 ? count : 16;
+        void* writer = init_aac_write_next_file_frames(nullptr, handle, "", 0, window, 1, &config);
+        // Larger than any frame an input of the fuzzer's length can hold.
+        static unsigned char out[1 << 20];
         int length = 0;
-        for (int i = 0; writer && i < 16; ++i)
-            aac_write_next_frame(writer, i & 1 ? 40 : -40, i == 3, out, sizeof(out), &length);
+        for (long long i = 0; writer && i < window; ++i) {
+            const bool gainKnown = !(records[i].flags & OX_AAC_FRAME_GAIN_UNKNOWN);
+            if (aac_write_next_frame(writer, i & 1 ? 40 : -40, i == 3 && gainKnown, out, sizeof(out), &length) != 1
+                || length <= 0)
+                std::abort();
+        }
         close_aac_handle(writer);
     }
     close_aac_handle(handle);

@@ -3,6 +3,8 @@
 #include "OxAACRepackInfo.h"
 #include "OxAudioFragmentList.h"
 #include "OxFileProperties.h"
+#include "OxFileTypeFactory.h"
+#include "OxFrameListIterator.h"
 #include "OxMP3RepackInfo.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
@@ -80,6 +82,41 @@ int packedFragments(OxRepackInfoPtrListPtr list)
     for (const OxRepackInfoPtr& fragment : *list->GetStdList())
         count += isPacked(fragment);
     return count;
+}
+
+bool ExpectedFrame::operator==(const ExpectedFrame& o) const
+{
+    return frame == o.frame && gain == o.gain && silent == o.silent;
+}
+
+void PrintTo(const ExpectedFrame& e, std::ostream* out)
+{
+    *out << "{" << e.frame << " gain " << e.gain << (e.silent ? " silent" : "") << "}";
+}
+
+std::vector<ExpectedFrame> frameMap(OxRepackInfoPtrListPtr list)
+{
+    std::vector<ExpectedFrame> map;
+    OxFrameListIteratorPtr it = OxFrameListIterator_Factory(list);
+    qint64 index = 0;
+    while (it->MoveNext()) {
+        index = it->NewFileInfo() ? 0 : index + 1;
+        OxRepackInfo* fragment = it->GetRepackInfo();
+        const bool generated = fragment->GetAudioFilename().isEmpty();
+        map.push_back({generated ? -1 : fragment->GetStartFrame() + index, it->GetCurrentGainChange(),
+                       !generated && it->GetCurrentMakeSilentFlag()});
+    }
+    return map;
+}
+
+bool continuesSource(const std::vector<ExpectedFrame>& e, size_t k)
+{
+    if (k < 2 || e[k].frame < 2 || e[k].silent)
+        return false;
+    for (size_t d = 1; d <= 2; ++d)
+        if (e[k - d].frame != e[k].frame - qint64(d) || e[k - d].gain != e[k].gain || e[k - d].silent)
+            return false;
+    return true;
 }
 
 OxRepackInfoPtrListPtr UndoTest::Install(OxRepackInfoPtrListPtr list)

@@ -47,6 +47,24 @@ bool isPacked(OxRepackInfoPtr fragment);
 // The number of packed fragments of the list.
 int packedFragments(OxRepackInfoPtrListPtr list);
 
+// What one frame of a document must be: a source frame (-1: generated
+// silence) with a gain change and a make-silent flag (never set for
+// generated silence, which is silent anyway).
+struct ExpectedFrame
+{
+    qint64 frame = -1;
+    int gain = 0;
+    bool silent = false;
+    bool operator==(const ExpectedFrame& o) const;
+};
+void PrintTo(const ExpectedFrame& frame, std::ostream* out);
+// The list in that form, read through the family's frame iterator.
+std::vector<ExpectedFrame> frameMap(OxRepackInfoPtrListPtr list);
+// Frame k decodes like its source frame (scaled by its gain) when it and the
+// two before it continue the source with the same gain and no silence: the
+// decoder's overlap reaches that far.
+bool continuesSource(const std::vector<ExpectedFrame>& frames, size_t k);
+
 using Bounds = std::vector<std::pair<qint64, qint64>>;
 
 class UndoTest : public ControllerTest
