@@ -210,8 +210,10 @@ TEST_F(RecordThreadTest, PauseStopsTheTimeAndTheLevel)
     }
     EXPECT_GT(session.reports.back().usecs, session.reports[pausedTo - 1].usecs + 700000);
     EXPECT_GT(session.reports.back().left, 10000);
-    // 3.5 s went by, 1 s of it paused.
-    EXPECT_NEAR(session.reports.back().usecs / 1e6, 2.5, 0.3);
+    // The time went on with the clock, less the second paused.
+    const Report& first = session.reports.front();
+    const Report& last = session.reports.back();
+    EXPECT_NEAR((last.usecs - first.usecs) / 1e6, (last.ms - first.ms) / 1e3 - 1.0, 0.3);
     EXPECT_NEAR(session.span.length(), 2.5, 0.3);
 }
 
