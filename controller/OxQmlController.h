@@ -686,6 +686,11 @@ public:
     // The Music folder (created when missing), else the Documents folder,
     // else ""; canonical.
     static QString DefaultMusicDirectory();
+    // The save dialog for a file type ("mp3", "m4a", ...): the path to
+    // write, with the type's suffix added to a name that has none; "" when
+    // cancelled.
+    static QString getAudioSaveFile(QWidget* parent, const QString& caption, const QString& dir,
+                                    const QString& type);
     QStringList recentFiles() const { return m_recentFiles; }
     void setRecentFiles(const QStringList& files);
 

@@ -76,6 +76,7 @@ public:
     void stopAndSave(const QString& folder)
     {
         m_thread->StopAudioRecording();
+        stoppedAt = clock.elapsed();
         boost::shared_ptr<QTemporaryFile> file = m_thread->getDestFile();
         ASSERT_TRUE(file);
         path = folder + (m_type == "mp3" ? "/recording.mp3" : "/recording.m4a");
@@ -95,6 +96,8 @@ public:
     }
 
     QElapsedTimer clock;
+    // When StopAudioRecording returned, on the clock.
+    qint64 stoppedAt = 0;
     std::vector<Report> reports;
     std::vector<QAudio::State> states;
     QString path;
@@ -171,15 +174,17 @@ TEST_F(RecordThreadTest, StopKeepsEverythingUpToIt)
 {
     Session session("mp3", 44100, 2);
     pump(300);
-    SinkPlayer player(toneWav(folder.path(), 6, 1000));
-    QElapsedTimer playing;
-    playing.start();
+    const QString tone = toneWav(folder.path(), 6, 1000);
+    const qint64 playFrom = session.clock.elapsed();
+    SinkPlayer player(tone);
     pump(2000);
-    const double stoppedAfter = playing.elapsed() / 1000.0;
+    const double stopAskedAfter = (session.clock.elapsed() - playFrom) / 1000.0;
     session.stopAndSave(folder.path());
     // The tone runs to the end of what was recorded, and all of it is in
-    // the file, up to LAME's delay and padding.
-    EXPECT_GE(session.span.length(), stoppedAfter - 0.25);
+    // the file, up to LAME's delay and padding. The input takes what came
+    // until the stop returned.
+    const double stoppedAfter = (session.stoppedAt - playFrom) / 1000.0;
+    EXPECT_GE(session.span.length(), stopAskedAfter - 0.25);
     EXPECT_LE(session.span.length(), stoppedAfter + 0.05);
     const double recorded = session.reports.back().usecs / 1e6;
     const double inFile = double(session.decoded.size()) / session.channels / 44100;
