@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLCDNumber>
 #include <QLabel>
@@ -424,6 +425,7 @@ TEST_F(RecordDialogTest, PauseResumeAndSaveWithRetry)
     QTest::mouseClick(d.button(QDialogButtonBox::Save), Qt::LeftButton);
     ASSERT_EQ(answers.Classes(), (QStringList{"QFileDialog", "QMessageBox", "QFileDialog"}));
     EXPECT_EQ(answers.seen[0].title, "Save Recorded Audio");
+    EXPECT_EQ(answers.seen[0].nameFilters, QStringList{"MP3 Audio Files (*.mp3)"});
     EXPECT_EQ(answers.seen[1].text, "Unable to save the recording to the file: /proc/take.mp3\n"
                                     "Press Retry to save to another file or Cancel to cancel saving.");
     EXPECT_EQ(answers.seen[1].buttons, QMessageBox::Retry | QMessageBox::Cancel);
@@ -482,9 +484,24 @@ TEST_F(RecordDialogTest, CancelledSaveKeepsTheRecording)
     EXPECT_EQ(d.status(), "Recording completed.");
     EXPECT_FALSE(d.record()->isEnabled());
     EXPECT_TRUE(d.button(QDialogButtonBox::Save)->isEnabled());
-    // Saved later, under a name without suffix: it gets ".m4a".
-    ModalAnswerer answers({ModalAnswerer::Files({target})});
+    // Saved later, under a name without suffix: it gets ".m4a", and the
+    // file of that name is replaced only when the user says so.
+    QFile existing(target + ".m4a");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    {
+        ModalAnswerer answers({ModalAnswerer::Files({target}), ModalAnswerer::Box(QMessageBox::No)});
+        QTest::mouseClick(d.button(QDialogButtonBox::Save), Qt::LeftButton);
+        ASSERT_EQ(answers.Classes(), (QStringList{"QFileDialog", "QMessageBox"}));
+        EXPECT_EQ(answers.seen[0].nameFilters, QStringList{"AAC MPEG-4 Audio Files (*.m4a)"});
+        EXPECT_EQ(answers.seen[1].text, "The file \"take.m4a\" already exists, Do you wish to overwrite it?");
+    }
+    pump(100);
+    EXPECT_TRUE(d.dialog->isVisible());
+    EXPECT_EQ(d.status(), "Recording completed.");
+    ModalAnswerer answers({ModalAnswerer::Files({target}), ModalAnswerer::Box(QMessageBox::Yes)});
     QTest::mouseClick(d.button(QDialogButtonBox::Save), Qt::LeftButton);
+    EXPECT_EQ(answers.Classes(), (QStringList{"QFileDialog", "QMessageBox"}));
     EXPECT_FALSE(d.dialog->isVisible());
     const ProbedStream probed = probeAudio(target + ".m4a");
     EXPECT_EQ(probed.codec, "aac");

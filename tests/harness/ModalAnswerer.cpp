@@ -1,15 +1,17 @@
 #include "ModalAnswerer.h"
 
+#include "FileDialogAnswerer.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
 ModalAnswerer* s_newest = nullptr;
+const qint64 kPatienceMs = 5000;
 } // namespace
 
 ModalAnswerer::Step ModalAnswerer::Box(QMessageBox::StandardButton button)
@@ -73,9 +75,18 @@ QStringList ModalAnswerer::Classes() const
 void ModalAnswerer::Poll()
 {
     QWidget* widget = QApplication::activeModalWidget();
-    if (this != s_newest || !widget || widget == m_last || !widget->isVisible())
+    if (this != s_newest || !widget || !widget->isVisible())
         return;
+    if (widget == m_last) {
+        // An answer the dialog did not take: closed, so that the test fails
+        // on what it gets instead of waiting for ever.
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && m_answeredAt.elapsed() > kPatienceMs)
+            dialog->reject();
+        return;
+    }
     m_last = widget;
+    m_answeredAt.start();
     Seen s;
     s.className = QString::fromLatin1(widget->metaObject()->className());
     s.title = widget->windowTitle();
@@ -119,21 +130,7 @@ void ModalAnswerer::Answer(QWidget* widget, const Step& step)
         return;
     }
     if (auto* files = qobject_cast<QFileDialog*>(widget)) {
-        if (step.kind != Step::FileDialog || step.files.isEmpty()) {
-            files->reject();
-            return;
-        }
-        // Typed as a user types them: the folder, then the names, quoted
-        // when there are several.
-        files->setDirectory(QFileInfo(step.files.first()).absolutePath());
-        QStringList names;
-        for (const QString& file : step.files)
-            names << (step.files.size() > 1 ? QStringLiteral("\"%1\"").arg(QFileInfo(file).fileName())
-                                            : QFileInfo(file).fileName());
-        if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            edit->setText(names.join(QLatin1Char(' ')));
-        // QFileDialog's own accept(), which checks the names as for a user.
-        dialog->accept();
+        FileDialogAnswerer::Choose(files, step.kind == Step::FileDialog ? step.files : QStringList());
         return;
     }
     if (step.kind != Step::Dialog || step.className != QLatin1String(widget->metaObject()->className())) {

@@ -3,9 +3,10 @@
 // (by pressing a button or Escape), file dialogs (by choosing files, or
 // cancelling) and any other dialog (by accepting, rejecting or Escape,
 // optionally ticking its check box first). Records what each showed; a
-// dialog the steps do not expect is cancelled and recorded, so the test's
-// checks of `seen` fail instead of the test hanging. Of several answerers
-// alive at once only the newest answers.
+// dialog the steps do not expect is cancelled and recorded, and one still
+// open 5 s after its answer is cancelled, so the test's checks fail instead
+// of the test hanging. Of several answerers alive at once only the newest
+// answers.
 //
 //     ModalAnswerer answers({ModalAnswerer::Box(QMessageBox::Yes),
 //                            ModalAnswerer::Files({"/tmp/a.flxproj"})});
@@ -13,6 +14,7 @@
 //     ASSERT_EQ(answers.seen.size(), 2u);
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QObject>
@@ -78,6 +80,7 @@ private:
 
     std::vector<Step> m_steps;
     QPointer<QWidget> m_last;
+    QElapsedTimer m_answeredAt;
     QTimer m_timer;
     ModalAnswerer* m_pOuter;
 };
