@@ -109,8 +109,8 @@ struct Dialog
     }
     ~Dialog()
     {
-        // Whatever it still asks is answered No.
-        ModalAnswerer no({ModalAnswerer::Box(QMessageBox::Yes)});
+        // A discard question still to come is answered Yes.
+        ModalAnswerer yes({ModalAnswerer::Box(QMessageBox::Yes)});
         delete dialog;
     }
 
