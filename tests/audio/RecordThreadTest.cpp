@@ -29,7 +29,6 @@ namespace {
 
 struct Report
 {
-    qint64 ms; // when it came
     qlonglong usecs;
     short left;
     short right;
@@ -51,7 +50,10 @@ public:
                                           mp3 ? bitrate_mode_vbr : bitrate_mode_cbr, mp3 ? -1 : 160, mp3 ? 4 : -1,
                                           44100.0 / deviceRate, channels, 44100));
         QObject::connect(m_thread.get(), &OxRecordThread::processedAudio, [this](qlonglong usecs, short l, short r) {
-            reports.push_back({clock.elapsed(), usecs, l, r});
+            if (m_ended)
+                finalUsecs = usecs;
+            else
+                reports.push_back({usecs, l, r});
         });
         QObject::connect(m_thread.get(), &OxRecordThread::signalStateChanged,
                          [this](QAudio::State state) { states.push_back(state); });
@@ -87,6 +89,9 @@ public:
         span = toneSpan(decoded, channels, probed.sampleRate);
         // The input's stopped state, delivered here, ends the thread.
         waitForEnd();
+        // The time of everything the sink took.
+        m_ended = true;
+        m_thread->notified();
     }
 
     // Runs this thread's events until the record thread has finished.
@@ -99,6 +104,8 @@ public:
     // When StopAudioRecording returned, on the clock.
     qint64 stoppedAt = 0;
     std::vector<Report> reports;
+    // The recorded time once stopped.
+    qlonglong finalUsecs = -1;
     std::vector<QAudio::State> states;
     QString path;
     ProbedStream probed;
@@ -108,6 +115,7 @@ public:
 
 private:
     QString m_type;
+    bool m_ended = false;
     std::unique_ptr<OxRecordThread> m_thread;
 };
 
@@ -151,12 +159,12 @@ TEST_P(RecordTone, ToneKeepsItsPitchAndLength)
     EXPECT_NEAR(session.span.frequency, 1000, 5);
     EXPECT_GE(session.span.length(), 3.0 - 0.25);
     EXPECT_LE(session.span.length(), 3.0 + 0.05);
-    // The recorded time counts the device's samples: it keeps pace with
-    // the clock.
-    ASSERT_GE(session.reports.size(), 2u);
-    const Report& first = session.reports.front();
-    const Report& last = session.reports.back();
-    EXPECT_NEAR((last.usecs - first.usecs) / 1e6, (last.ms - first.ms) / 1e3, 0.3);
+    // The recorded time counts the device's samples: in the end it is the
+    // file's length, less the encoder's delay and padding.
+    const double recorded = session.finalUsecs / 1e6;
+    const double inFile = double(session.decoded.size()) / session.channels / 44100;
+    EXPECT_GE(inFile, recorded - 0.01);
+    EXPECT_LE(inFile, recorded + 0.1);
     EXPECT_NE(std::find(session.states.begin(), session.states.end(), QAudio::ActiveState), session.states.end());
     EXPECT_EQ(session.states.back(), QAudio::StoppedState);
 }
@@ -215,10 +223,10 @@ TEST_F(RecordThreadTest, PauseStopsTheTimeAndTheLevel)
     }
     EXPECT_GT(session.reports.back().usecs, session.reports[pausedTo - 1].usecs + 700000);
     EXPECT_GT(session.reports.back().left, 10000);
-    // The time went on with the clock, less the second paused.
-    const Report& first = session.reports.front();
-    const Report& last = session.reports.back();
-    EXPECT_NEAR((last.usecs - first.usecs) / 1e6, (last.ms - first.ms) / 1e3 - 1.0, 0.3);
+    // What came while paused is neither counted nor kept.
+    const double inFile = double(session.decoded.size()) / session.channels / 44100;
+    EXPECT_GE(inFile, session.finalUsecs / 1e6 - 0.01);
+    EXPECT_LE(inFile, session.finalUsecs / 1e6 + 0.1);
     EXPECT_NEAR(session.span.length(), 2.5, 0.3);
 }
 
