@@ -78,7 +78,6 @@ public:
     void stopAndSave(const QString& folder)
     {
         m_thread->StopAudioRecording();
-        stoppedAt = clock.elapsed();
         boost::shared_ptr<QTemporaryFile> file = m_thread->getDestFile();
         ASSERT_TRUE(file);
         path = folder + (m_type == "mp3" ? "/recording.mp3" : "/recording.m4a");
@@ -94,6 +93,16 @@ public:
         m_thread->notified();
     }
 
+    // The length of the decoded file.
+    double fileSeconds() const { return double(decoded.size()) / channels / 44100; }
+    // The file holds the time recorded, and the encoder's delay and
+    // padding besides.
+    void expectFileHoldsTheRecordedTime() const
+    {
+        EXPECT_GE(fileSeconds(), finalUsecs / 1e6 - 0.01);
+        EXPECT_LE(fileSeconds(), finalUsecs / 1e6 + 0.1);
+    }
+
     // Runs this thread's events until the record thread has finished.
     bool waitForEnd()
     {
@@ -101,8 +110,6 @@ public:
     }
 
     QElapsedTimer clock;
-    // When StopAudioRecording returned, on the clock.
-    qint64 stoppedAt = 0;
     std::vector<Report> reports;
     // The recorded time once stopped.
     qlonglong finalUsecs = -1;
@@ -159,12 +166,8 @@ TEST_P(RecordTone, ToneKeepsItsPitchAndLength)
     EXPECT_NEAR(session.span.frequency, 1000, 5);
     EXPECT_GE(session.span.length(), 3.0 - 0.25);
     EXPECT_LE(session.span.length(), 3.0 + 0.05);
-    // The recorded time counts the device's samples: in the end it is the
-    // file's length, less the encoder's delay and padding.
-    const double recorded = session.finalUsecs / 1e6;
-    const double inFile = double(session.decoded.size()) / session.channels / 44100;
-    EXPECT_GE(inFile, recorded - 0.01);
-    EXPECT_LE(inFile, recorded + 0.1);
+    // The recorded time counts the device's samples.
+    session.expectFileHoldsTheRecordedTime();
     EXPECT_NE(std::find(session.states.begin(), session.states.end(), QAudio::ActiveState), session.states.end());
     EXPECT_EQ(session.states.back(), QAudio::StoppedState);
 }
@@ -182,23 +185,19 @@ TEST_F(RecordThreadTest, StopKeepsEverythingUpToIt)
 {
     Session session("mp3", 44100, 2);
     pump(300);
-    const QString tone = toneWav(folder.path(), 6, 1000);
-    const qint64 playFrom = session.clock.elapsed();
-    SinkPlayer player(tone);
+    SinkPlayer player(toneWav(folder.path(), 6, 1000));
+    QElapsedTimer playing;
+    playing.start();
     pump(2000);
-    const double stopAskedAfter = (session.clock.elapsed() - playFrom) / 1000.0;
+    const double stoppedAfter = playing.elapsed() / 1000.0;
     session.stopAndSave(folder.path());
     // The tone runs to the end of what was recorded, and all of it is in
-    // the file, up to LAME's delay and padding. The input takes what came
-    // until the stop returned.
-    const double stoppedAfter = (session.stoppedAt - playFrom) / 1000.0;
-    EXPECT_GE(session.span.length(), stopAskedAfter - 0.25);
-    EXPECT_LE(session.span.length(), stoppedAfter + 0.05);
-    const double recorded = session.reports.back().usecs / 1e6;
-    const double inFile = double(session.decoded.size()) / session.channels / 44100;
-    EXPECT_GE(session.span.end, inFile - 2880.0 / 44100);
-    EXPECT_GE(inFile, recorded);
-    EXPECT_LE(inFile, recorded + 0.2);
+    // the file, up to LAME's delay and padding. (No bound above: the null
+    // sink may hand its monitor audio ahead of the clock.)
+    EXPECT_GE(session.span.length(), stoppedAfter - 0.25);
+    EXPECT_GE(session.span.end, session.fileSeconds() - 2880.0 / 44100);
+    EXPECT_GE(session.fileSeconds(), session.reports.back().usecs / 1e6);
+    session.expectFileHoldsTheRecordedTime();
 }
 
 TEST_F(RecordThreadTest, PauseStopsTheTimeAndTheLevel)
@@ -224,9 +223,7 @@ TEST_F(RecordThreadTest, PauseStopsTheTimeAndTheLevel)
     EXPECT_GT(session.reports.back().usecs, session.reports[pausedTo - 1].usecs + 700000);
     EXPECT_GT(session.reports.back().left, 10000);
     // What came while paused is neither counted nor kept.
-    const double inFile = double(session.decoded.size()) / session.channels / 44100;
-    EXPECT_GE(inFile, session.finalUsecs / 1e6 - 0.01);
-    EXPECT_LE(inFile, session.finalUsecs / 1e6 + 0.1);
+    session.expectFileHoldsTheRecordedTime();
     EXPECT_NEAR(session.span.length(), 2.5, 0.3);
 }
 
