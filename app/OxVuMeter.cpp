@@ -1,12 +1,12 @@
 #include "OxVuMeter.h"
 
 #include "OxQmlController.h"
+#include "OxViewGeometry.h"
 
 #include <QPainter>
 #include <QPaintEvent>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -53,12 +53,6 @@ QSize OxVuMeter::sizeHint() const
     return SizeFor(m_hintCellWidth, m_hintCellHeight);
 }
 
-int OxVuMeter::LitCells(short volume) const
-{
-    const double dB = std::log(volume / 32767.0) / (std::log(10.0) / 20.0);
-    return dB >= m_floorDb ? int(m_totalCells * ((m_floorDb - dB) / m_floorDb)) : 0;
-}
-
 void OxVuMeter::setVolume(short left, short right)
 {
     m_volume[0] = left;
@@ -66,7 +60,7 @@ void OxVuMeter::setVolume(short left, short right)
     int first = m_totalCells;
     int last = -1;
     for (int c = 0; c < m_channels && c < 2; ++c) {
-        m_lit[c] = LitCells(m_volume[c]);
+        m_lit[c] = OxViewGeometry::LitCells(m_volume[c], m_totalCells, m_floorDb);
         if (m_lit[c] != m_litShown[c]) {
             first = std::min(first, std::min(m_lit[c], m_litShown[c]));
             last = std::max(last, std::max(m_lit[c], m_litShown[c]) - 1);

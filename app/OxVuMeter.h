@@ -37,8 +37,6 @@ protected:
 private:
     // The size of total cells of the given size, with spacing and frame.
     QSize SizeFor(int cellWidth, int cellHeight) const;
-    // The cells lit by a peak.
-    int LitCells(short volume) const;
     // Off and on brush of the band that cell j belongs to.
     const QBrush& CellBrush(int cell, bool lit) const;
     void SetColours();
