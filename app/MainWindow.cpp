@@ -14,6 +14,7 @@
 #include <QGestureEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPinchGesture>
 #include <QUndoStack>
 #include <QUrl>
@@ -116,6 +117,11 @@ MainWindow::~MainWindow()
     // a play thread's last reports would follow: stop playing, then cut the
     // document off from everything before deleting it.
     m_guideTimer.stop();
+    // A running version request is dropped unheard.
+    if (m_reply) {
+        disconnect(m_reply, nullptr, this, nullptr);
+        m_reply->abort();
+    }
     m_controller->stopPlayback(true, false);
     disconnect(m_model->m_pUndoStack, nullptr, nullptr, nullptr);
     disconnect(m_model, nullptr, nullptr, nullptr);
@@ -207,17 +213,9 @@ void MainWindow::paintEvent(QPaintEvent* e)
         m_controller->CheckIsDarkMode(palette());
 }
 
-void MainWindow::InitNewVersionCheck()
-{
-    // Filled by the version check.
-}
-
-void MainWindow::CheckForNewVersion()
-{
-    // Filled by the version check.
-}
-
 void MainWindow::ShowNextGuideDialog()
 {
-    // Filled by the guide driver.
+    // FILLED BY THE DESKTOP-OPEN PATH: a file the desktop handed over comes
+    // first, and that tick shows no guide.
+    ShowNextGuide();
 }
