@@ -103,8 +103,10 @@ bool OxSaveFile::commit(const BeforeCommit& beforeCommit)
         m_error = tr("Failed to write the file: %1").arg(m_temp.errorString());
         return false;
     }
-    if (beforeCommit)
-        beforeCommit(m_temp.fileName());
+    if (beforeCommit && !beforeCommit(m_temp.fileName())) {
+        m_error = tr("The file could not be completed.");
+        return false;
+    }
     // On disk before it replaces the target, so that a crash leaves either
     // the old file or the whole new one.
     if (::fsync(m_temp.handle()) != 0) {

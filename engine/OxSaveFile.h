@@ -39,12 +39,13 @@ public:
     // Writes all bytes; false (with errorString set) on a short write.
     bool write(const char* data, qint64 size);
     // The last step on the finished temporary file before it replaces the
-    // target, given the file's path: what a writer adds by path (tags). It
-    // may rewrite the file but must leave it complete.
-    using BeforeCommit = std::function<void(const QString& tempPath)>;
+    // target, given the file's path: what is added by path (tags). False
+    // when it failed and may have left the file damaged.
+    using BeforeCommit = std::function<bool(const QString& tempPath)>;
 
     // Runs beforeCommit on the temporary file, syncs it and moves it over
-    // the target; false when that fails.
+    // the target; false when any of that fails (the target then stays as
+    // it was).
     bool commit(const BeforeCommit& beforeCommit = BeforeCommit());
     // Removes the temporary file.
     void discard();

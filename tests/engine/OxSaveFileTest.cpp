@@ -177,8 +177,7 @@ TEST_F(OxSaveFileTest, StepBeforeCommitWritesTheNewFileOnly)
         if (::stat(QFile::encodeName(temp).constData(), &info) == 0)
             stepMode = info.st_mode & 0777;
         QFile tagged(temp);
-        ASSERT_TRUE(tagged.open(QIODevice::Append));
-        tagged.write("+tags");
+        return tagged.open(QIODevice::Append) && tagged.write("+tags") == 5;
     }));
     EXPECT_NE(stepPath, m_target);
     EXPECT_EQ(QFileInfo(stepPath).absolutePath(), QFileInfo(m_target).absolutePath());
@@ -189,6 +188,17 @@ TEST_F(OxSaveFileTest, StepBeforeCommitWritesTheNewFileOnly)
     struct stat info;
     ASSERT_EQ(::stat(QFile::encodeName(m_target).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0444u);
+    EXPECT_EQ(entries(), QStringList{"export.mp3"});
+
+    // A step that fails leaves the target as it was.
+    {
+        OxSaveFile failing;
+        ASSERT_TRUE(failing.open(m_target));
+        ASSERT_TRUE(failing.write("other", 5));
+        EXPECT_FALSE(failing.commit([](const QString&) { return false; }));
+        EXPECT_FALSE(failing.errorString().isEmpty());
+    }
+    EXPECT_EQ(readBytes(m_target), QByteArray("audio+tags"));
     EXPECT_EQ(entries(), QStringList{"export.mp3"});
 }
 
