@@ -605,6 +605,27 @@ public:
     using NormalizeDialogFactory = std::function<QDialog*(OxRepackInfoPtrListPtr frames, QWidget* parent)>;
     static void SetNormalizeDialogFactory(NormalizeDialogFactory factory);
 
+    // ---- Export -----------------------------------------------------------
+    // Lossless: frames are copied, never decoded; the document is not
+    // changed. Defined with the conversion (convert/).
+
+    // Writes a copy of the document, or with saveSelection of the selected
+    // frames (of the whole document when there is no selection inside it),
+    // into a new file at the URL's local path in the document's format, with
+    // the document's tags; boxes report a failure, and with promptSend a
+    // success (then the export folder is remembered). True when the file
+    // was written, also when its tags could not be.
+    Q_INVOKABLE bool exportFileUrl(QUrl fileNameUrl, bool saveSelection, bool promptSend = true);
+    // The success report of exportFileUrl, then the step below.
+    void stateActionExportFileFailedWriteTagInfoW_Finished(int result);
+    // Remembers the folder of the file written.
+    void stateActionExportFileAskSendQ_Finished(int result);
+    // Writes each numbered track into a file of its own in the folder at
+    // the URL's local path (see OxTrackFiles).
+    Q_INVOKABLE void exportTracksUrl(QUrl dirUrl);
+    // The notice that conversion re-encodes, unless switched off; true.
+    bool ShowConvertWarnDlg();
+
     // ---- Tracks ----------------------------------------------------------------
 
     void CheckTrackCommandsEnabled();
@@ -980,6 +1001,10 @@ private:
     // The loop's restart waiting for the mutex: OxPlaying or OxPlayingSel,
     // OxStopped for none.
     OxPlayState m_loopRestart = OxStopped;
+
+    // Export: the file last written, and whether it was a selection.
+    QString m_exportedFile;
+    bool m_bExportSelection = false;
 
     // Tracks
     int m_curTrack = -1;
