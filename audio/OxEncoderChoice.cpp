@@ -1,5 +1,7 @@
 #include "OxEncoderChoice.h"
 
+#include "OxTextPalettes.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -10,19 +12,6 @@
 #include <set>
 
 namespace {
-
-const QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
-
-// Only the Text and WindowText brushes, in every colour group.
-QPalette TextPalette(const QBrush& text, const QBrush& windowText, const QPalette* from)
-{
-    QPalette palette;
-    for (QPalette::ColorGroup group : kGroups) {
-        palette.setBrush(group, QPalette::Text, from ? from->brush(group, QPalette::Text) : text);
-        palette.setBrush(group, QPalette::WindowText, from ? from->brush(group, QPalette::WindowText) : windowText);
-    }
-    return palette;
-}
 
 // Checks the first enabled button after a checked one that is disabled,
 // round the cycle; of one enabled button alone with none checked, that one.
@@ -62,8 +51,8 @@ OxEncoderChoice::OxEncoderChoice(const Controls& controls, QList<audio_lib::Ptr>
                                  const QPalette& dialogPalette)
     : m_c(controls)
     , m_encoders(std::move(encoders))
-    , m_warningPalette(TextPalette(QBrush(Qt::red), QBrush(Qt::red), nullptr))
-    , m_normalPalette(TextPalette(QBrush(), QBrush(), &dialogPalette))
+    , m_warningPalette(OxTextPalettes::Warning())
+    , m_normalPalette(OxTextPalettes::Normal(dialogPalette))
 {
 }
 
