@@ -81,6 +81,9 @@ void OxQmlController::setModel(OxQmlModel* model)
         connect(stack, &QUndoStack::canRedoChanged, this, &OxQmlController::canRedoSlot);
         connect(stack, &QUndoStack::cleanChanged, this, &OxQmlController::cleanChanged);
         connect(stack, &QUndoStack::indexChanged, this, &OxQmlController::indexChanged);
+        // The clipboard may hold frames from before this program started
+        // (another copy of it); no change signal would tell.
+        ClipboardChanged(QClipboard::Clipboard);
     }
     emit modelChanged(model);
 }
@@ -200,10 +203,6 @@ void OxQmlController::DisplayFragmentInfoUpdated()
     m_pPosFileFragment.reset();
     m_nPosFileOffset = -1;
     m_nPosFileNumber = 0;
-}
-
-void OxQmlController::ClipboardChanged(QClipboard::Mode)
-{
 }
 
 void OxQmlController::checkTimerEvents()

@@ -18,10 +18,12 @@
 // view position, zoom and vertical range (...View), selection and
 // navigation (...Selection), playback (...Playback), the edit commands with
 // undo and redo (...Edit), the track commands and queries with the current
-// track's tags (...Tracks) and the document's closing and recent files
-// (...Files).
+// track's tags (...Tracks), the document's closing and recent files
+// (...Files), the frames clipboard (...Clipboard) and the tag clipboard and
+// cover-art commands (...Tags).
 #pragma once
 
+#include "OxArchive.h"
 #include "OxEngineTypes.h"
 
 #include <QClipboard>
@@ -43,7 +45,9 @@ class OxQmlModel;
 class OxTagInfo;
 class OxTrackInfoUndo;
 class OxUndoCrop;
+class OxUndoCut;
 class OxUndoDelete;
+class OxUndoPaste;
 class OxVolumeFade;
 class OxVolumeSilence;
 class QDialog;
@@ -170,6 +174,11 @@ class OxQmlController : public QObject
 
     // Document files
     Q_PROPERTY(QStringList recentFiles READ recentFiles NOTIFY recentFilesChanged)
+
+    // Clipboard
+    Q_PROPERTY(bool canPaste READ canPaste NOTIFY canPasteChanged)
+    Q_PROPERTY(bool canPasteTags READ canPasteTags NOTIFY canPasteTagsChanged)
+    Q_PROPERTY(bool canPasteArtworkTag READ canPasteArtworkTag NOTIFY canPasteArtworkTagChanged)
 
 public:
     // What a mouse drag in the frame view does; the controller itself reads
@@ -696,6 +705,72 @@ public:
     QStringList recentFiles() const { return m_recentFiles; }
     void setRecentFiles(const QStringList& files);
 
+    // ---- Frames clipboard ------------------------------------------------
+    // Frames travel as text naming their sources, frame ranges and per-frame
+    // changes, under one MIME type of the system clipboard, also between
+    // two running copies of the program. Cut and paste are undoable.
+
+    // Cut, Copy and Paste of the selection. Cut and Copy put the selection's
+    // text on the clipboard (nothing when there is no selection, so that
+    // the clipboard keeps what another program put there); Cut then pushes
+    // its deletion. Paste replaces the selection, or inserts at the
+    // position, with the clipboard's frames.
+    Q_INVOKABLE void actionCutFrames();
+    Q_INVOKABLE void actionCopyFrames();
+    Q_INVOKABLE void actionPasteFrames();
+    // The deletion of the selection, not pushed (null without a selection),
+    // and text as Copy fills it, from the document before the cut.
+    OxUndoCut* Cut(QString& text);
+    // The clipboard text of the selection; text unchanged without one.
+    void Copy(QString& text);
+    // Whether text begins with the frames clipboard's header and format
+    // name; says nothing about the rest of it.
+    static bool CanPasteText(const QString& text);
+    // The clipboard holds frames clipboard text.
+    bool canPaste() const { return m_bCanPaste; }
+    // The clipboard holds a tags clipboard text.
+    bool canPasteTags() const { return m_bCanPasteTags; }
+    // Pastes the clipboard's frames, interactively, at once.
+    void pasteFramesAsyncInternal();
+    // Pastes text (the clipboard's frames when empty) as one pushed command;
+    // a paste into an empty document also sets its vertical range.
+    void pasteFramesInternal(QString text, OxArchive::OxPastePass pass, OxRepackInfoPtrListPtr& preloaded);
+    // The paste of text into the document shown by fragments (null for an
+    // empty document), at the selection or the position, not yet pushed;
+    // installs the edit list it pastes into. Null when text is no frames
+    // clipboard text, cannot be read, names frames that cannot be rebuilt
+    // (a critical box says why when pass is interactive or applies) or
+    // holds none; the document is then left as it was.
+    OxUndoPaste* Paste(OxArchive::OxPastePass pass, QUndoStack* stack, OxAudioFragmentListPtr fragments,
+                       OxRepackInfoPtrListPtr& preloaded, QString text);
+
+    // ---- Tag clipboard and cover art --------------------------------------
+    // Tags travel through the clipboard as plain text (OxTagInfo's XML);
+    // pictures go to and from the picture being edited
+    // (curTrackArtworkData). None of these shows a message.
+
+    // Reads the clipboard's tags clipboard text into tags; the fields only
+    // MP3 files hold are read only in an "mp3" document. False, tags
+    // unchanged, when the clipboard holds none or it cannot be read.
+    bool loadTagsFromClipboard(OxTagInfo& tags);
+    // Puts the picture being edited on the clipboard as a tags clipboard
+    // text with no other values; nothing without a picture.
+    Q_INVOKABLE void copyArtworkDataTag();
+    // The picture of the clipboard's tag record (none removes the picture
+    // being edited), else the clipboard's image as JPEG, at most 600 by 600
+    // pixels; nothing changes when the clipboard holds neither.
+    Q_INVOKABLE void pasteArtworkDataTag();
+    // Asks for an image or audio file and takes its picture.
+    Q_INVOKABLE void actionOpenImage();
+    // actionOpenImage's dialog and import, without the document lock; the
+    // source is not used.
+    void actionImportOpenImage(OxImportFrom from);
+    // Takes the picture of the first file: an audio file's embedded cover
+    // as it is, else a JPEG or PNG file's bytes (a larger picture than 600
+    // by 600 becomes a 600 by 600 JPEG). False, and the picture being
+    // edited removed, when the file gives none. imported is cleared.
+    bool actionOpenImageList(QStringList& files, bool& imported);
+
 public slots:
     void canUndoSlot(bool canUndo);
     void canRedoSlot(bool canRedo);
@@ -706,7 +781,8 @@ public slots:
     void recalcScreenPixelDensity(double dpi = 0);
     void recalcScreenPixelDensity2(QScreen* pScreen);
 
-    // Filled in by the frames clipboard.
+    // Recomputes canPaste, canPasteTags and canPasteArtworkTag from the
+    // system clipboard (other modes than the clipboard's are ignored).
     void ClipboardChanged(QClipboard::Mode mode);
     // Filled in by the usage flags and the guided tour.
     void checkTimerEvents();
@@ -822,6 +898,10 @@ signals:
     void TrackInfoUpdated();
 
     void recentFilesChanged(QStringList recentFiles);
+
+    void canPasteChanged(bool canPaste);
+    void canPasteTagsChanged(bool canPasteTags);
+    void canPasteArtworkTagChanged(bool canPasteArtworkTag);
 
 private:
     using FolderSignal = void (OxQmlController::*)(QString);
@@ -1030,6 +1110,10 @@ private:
 
     // Document files
     QStringList m_recentFiles;
+
+    // Clipboard
+    bool m_bCanPaste = false;
+    bool m_bCanPasteTags = false;
 };
 
 // The one controller; null before it is made and once it is gone.

@@ -16,25 +16,15 @@
 #include "OxUndoDelete.h"
 #include "OxVolumeFade.h"
 #include "OxVolumeSilence.h"
+#include "OxWaitCursor.h"
 
 #include <QDialog>
-#include <QGuiApplication>
 #include <QSettings>
 #include <QUndoStack>
 
 namespace {
 
 OxQmlController::NormalizeDialogFactory s_normalizeDialogFactory;
-
-// The wait cursor for the life of a scope.
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 OxVolumeFade* WithText(OxVolumeFade* command, const QString& text)
 {
@@ -68,7 +58,7 @@ void OxQmlController::RunEdit(const std::function<QUndoCommand*()>& build, bool 
     if (!lock || !CanEditDocument())
         return;
     {
-        WaitCursor wait;
+        OxWaitCursor wait;
         PushCommand(build());
     }
     if (editDone)
@@ -121,7 +111,7 @@ void OxQmlController::StepHistory(bool undo)
     OxQmlModel* m = model();
     if (!lock || !m || !CanEditDocument())
         return;
-    WaitCursor wait;
+    OxWaitCursor wait;
     QUndoStack* stack = m->m_pUndoStack;
     const QUndoCommand* step = stack->command(undo ? stack->index() - 1 : stack->index());
     const bool clean = stack->isClean();
@@ -290,7 +280,7 @@ void OxQmlController::stateActionInsertSilentFrames(qint64 frames)
     if (!CanEditDocument())
         return;
     if (frames > 0) {
-        WaitCursor wait;
+        OxWaitCursor wait;
         PushCommand(InsertSilentFrames(frames));
     }
     RecordEditDone();

@@ -120,9 +120,7 @@ void OxQmlController::saveCurTrackInfo(OxTagInfo& info)
     info.copyright = m_curTrackCopyright;
     info.genre = m_curTrackGenre;
     info.comment = m_curTrackComment;
-    // Decoding takes the text with or without padding.
-    const QByteArray bytes = QByteArray::fromBase64(m_curTrackArtworkData.toUtf8(), QByteArray::Base64UrlEncoding);
-    info.artwork = OxTagInfo::FindExistingArtwork(new OxByteArray(bytes));
+    info.artwork = OxTagInfo::ArtworkFromText(m_curTrackArtworkData);
 }
 
 void OxQmlController::RaiseTrackInfoUpdated()

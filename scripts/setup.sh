@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   ffmpeg lame sox mpg123 espeak-ng
-  xvfb xauth librsvg2-bin fonts-dejavu-core
+  xvfb xauth xclip librsvg2-bin fonts-dejavu-core
   pulseaudio pulseaudio-utils libqt5multimedia5-plugins
 )
 

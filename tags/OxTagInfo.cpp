@@ -4,6 +4,7 @@
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <sstream>
 
@@ -143,4 +144,38 @@ void OxTagInfo::loadFromStream(std::wistream& stream, bool full)
     comment = Text(tree, L"OxTagInfo.comment");
     const QByteArray base64 = Text(tree, L"OxTagInfo.artwork").toLatin1();
     artwork = FindExistingArtwork(new OxByteArray(QByteArray::fromBase64(base64)));
+}
+
+QString OxTagInfo::clipboardText() const
+{
+    std::wostringstream stream;
+    saveToStream(stream);
+    return QString::fromStdWString(stream.str());
+}
+
+bool OxTagInfo::loadFromClipboardText(const QString& text, bool full)
+{
+    static const QString start = OxTagInfo().clipboardText().left(50);
+    if (!text.startsWith(start))
+        return false;
+    // Into a copy: a reading that fails part way leaves this record whole.
+    OxTagInfo read = *this;
+    try {
+        std::wistringstream stream(text.toStdWString());
+        read.loadFromStream(stream, full);
+    } catch (const std::exception&) {
+        return false;
+    }
+    *this = read;
+    return true;
+}
+
+QString OxTagInfo::ArtworkText(const QByteArray& image)
+{
+    return QString::fromLatin1(image.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+OxByteArrayPtr OxTagInfo::ArtworkFromText(const QString& text)
+{
+    return FindExistingArtwork(new OxByteArray(QByteArray::fromBase64(text.toLatin1(), QByteArray::Base64UrlEncoding)));
 }

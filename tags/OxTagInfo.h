@@ -61,6 +61,20 @@ public:
     // property tree throws (std::exception) for malformed XML or a missing
     // text element, leaving the fields before it set.
     void loadFromStream(std::wistream& stream, bool full);
+    // The record as that text.
+    QString clipboardText() const;
+    // Reads text when it begins as a tags clipboard text does (its first 50
+    // characters: the declaration, the line feed and the root's start tag),
+    // as loadFromStream with full. False, and the record unchanged, when it
+    // does not or cannot be read.
+    bool loadFromClipboardText(const QString& text, bool full);
+
+    // The artwork text of the program's own user interface: the image's
+    // bytes as URL-safe Base64 without padding; "" for no bytes.
+    static QString ArtworkText(const QByteArray& image);
+    // The registered image of an artwork text, read with or without
+    // padding; null for "" and for text holding no bytes.
+    static OxByteArrayPtr ArtworkFromText(const QString& text);
 
 private:
     // The registered image with these bytes; null when there is none.

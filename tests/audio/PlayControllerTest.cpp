@@ -13,9 +13,11 @@
 #include "OxRepackInfoPtrList.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMimeData>
 #include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -31,6 +33,8 @@ namespace {
 
 using Ctl = OxQmlController;
 using State = Ctl::OxPlayState;
+
+const char* const kFramesMime = "application/x-framelace-clip-mime";
 
 enum class Player { Test, Real };
 
@@ -415,12 +419,15 @@ TEST_P(PlayControllerTest, EditsAreRefusedWhilePlaying)
 {
     OxRepackInfoPtrListPtr doc = Open("audio/edit30.mp3");
     QUndoStack* stack = model->m_pUndoStack;
-    // Something to undo and something to redo.
+    // Something to undo and something to redo, and frames to paste.
     Select(10, 20);
     controller->actionFadeInFrames();
     controller->actionVolumeIncFrames();
     controller->actionUndo();
     ASSERT_TRUE(stack->canUndo() && stack->canRedo());
+    controller->actionCopyFrames();
+    const QByteArray clipboard = QGuiApplication::clipboard()->mimeData()->data(kFramesMime);
+    ASSERT_TRUE(controller->canPaste());
     int dialogs = 0;
     Ctl::SetNormalizeDialogFactory([&](OxRepackInfoPtrListPtr, QWidget*) {
         ++dialogs;
@@ -461,6 +468,8 @@ TEST_P(PlayControllerTest, EditsAreRefusedWhilePlaying)
         {"normalise's answer", [&] { controller->stateActionNormalize(3, "+4.5"); }},
         {"insert silence", [&] { controller->actionInsertSilence(); }},
         {"insert silence's answer", [&] { controller->stateActionInsertSilentFrames(38); }},
+        {"cut", [&] { controller->actionCutFrames(); }},
+        {"paste", [&] { controller->actionPasteFrames(); }},
     };
     for (const auto& edit : edits) {
         SCOPED_TRACE(edit.first);
@@ -471,6 +480,7 @@ TEST_P(PlayControllerTest, EditsAreRefusedWhilePlaying)
         EXPECT_EQ(stack->index(), index);
         EXPECT_EQ(stack->count(), count);
         EXPECT_FALSE(QSettings().contains("HelpUsage/EditDone"));
+        EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(kFramesMime), clipboard);
     }
     EXPECT_EQ(dialogs, 0);
     controller->stop();

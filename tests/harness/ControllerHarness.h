@@ -40,12 +40,14 @@
 //
 // Also here: SignalRecorder (every signal of an object, in order),
 // TestPlayer (a play thread's player without sound), UndoTestTools.h (the
-// undo tests' fixture and document readers), and from the document tests
+// undo tests' fixture and document readers), FileDialogAnswerer (answers a
+// modal file dialog from a timer), and from the document tests
 // MessageBoxAnswerer (answers modal boxes from a timer) and the fixture
 // helpers fixturePath, openSource, listOf and silenceOf.
 #pragma once
 
 #include "ArchiveTestTools.h"
+#include "FileDialogAnswerer.h"
 #include "MessageBoxAnswerer.h"
 #include "OxEngineTypes.h"
 #include "SignalRecorder.h"
