@@ -85,53 +85,29 @@ OxConvert::~OxConvert()
 
 // ---- The Convert commands ---------------------------------------------------
 
-void OxConvert::Run(OxQmlController* controller, QWidget* parent, int pitchSemitones, int tempoSliderValue,
-                    QList<OxRepackInfoPtrListPtr> lists, bool tracks, bool selection,
-                    QList<OxTagPropertyPtr> listTracks)
+QList<OxRepackInfoPtrListPtr> OxConvert::ListsToConvert(OxQmlController* controller, Scope scope,
+                                                        QList<OxTagPropertyPtr>& listTracks)
 {
-    if (lists.isEmpty())
-        return;
-    OxConvert dialog(controller, std::move(lists), parent, pitchSemitones, tempoSliderValue, tracks, selection,
-                     std::move(listTracks));
-    dialog.exec();
-}
-
-void OxConvert::ConvertAll(OxQmlController* controller, QWidget* parent, int pitchSemitones, int tempoSliderValue)
-{
-    OxDocumentLock lock(controller->model());
-    if (!lock || !controller->ShowConvertWarnDlg())
-        return;
-    // A copy: the decode thread reads it while the document stays the user's.
-    const OxRepackInfoPtrListPtr document = ConvertibleDocument(controller);
-    if (document)
-        Run(controller, parent, pitchSemitones, tempoSliderValue, {document->Select(0, -1)}, false, false, {});
-}
-
-void OxConvert::ConvertSelection(OxQmlController* controller, QWidget* parent, int pitchSemitones,
-                                 int tempoSliderValue)
-{
-    OxDocumentLock lock(controller->model());
-    if (!lock || !controller->ShowConvertWarnDlg())
-        return;
-    const OxRepackInfoPtrListPtr document = ConvertibleDocument(controller);
-    qint64 start = 0;
-    qint64 end = 0;
-    if (document && controller->SelectionInDocument(start, end))
-        Run(controller, parent, pitchSemitones, tempoSliderValue, {document->Select(start, end - start)}, false,
-            true, {});
-}
-
-void OxConvert::ConvertTracks(OxQmlController* controller, QWidget* parent, int pitchSemitones, int tempoSliderValue)
-{
-    OxDocumentLock lock(controller->model());
-    if (!lock || !controller->ShowConvertWarnDlg())
-        return;
+    listTracks.clear();
     const OxRepackInfoPtrListPtr document = ConvertibleDocument(controller);
     if (!document)
-        return;
+        return {};
+    switch (scope) {
+    case All:
+        // A copy: the decode thread reads it while the document stays the user's.
+        return {document->Select(0, -1)};
+    case Selection: {
+        qint64 start = 0;
+        qint64 end = 0;
+        if (controller->SelectionInDocument(start, end))
+            return {document->Select(start, end - start)};
+        return {};
+    }
+    case Tracks:
+        break;
+    }
     // A track without frames gets no list; the save names it.
     QList<OxRepackInfoPtrListPtr> lists;
-    QList<OxTagPropertyPtr> listTracks;
     const qint64 total = document->GetTotalFrames();
     for (const OxTagPropertyPtr& track : controller->model()->GetFileProperties()->GetTrackList()) {
         if (!track)
@@ -143,7 +119,22 @@ void OxConvert::ConvertTracks(OxQmlController* controller, QWidget* parent, int 
         lists << document->Select(start, end - start);
         listTracks << track;
     }
-    Run(controller, parent, pitchSemitones, tempoSliderValue, lists, true, false, listTracks);
+    return lists;
+}
+
+void OxConvert::RunCommand(OxQmlController* controller, QWidget* parent, int pitchSemitones, int tempoSliderValue,
+                           Scope scope)
+{
+    OxDocumentLock lock(controller->model());
+    if (!lock || !controller->ShowConvertWarnDlg())
+        return;
+    QList<OxTagPropertyPtr> listTracks;
+    const QList<OxRepackInfoPtrListPtr> lists = ListsToConvert(controller, scope, listTracks);
+    if (lists.isEmpty())
+        return;
+    OxConvert dialog(controller, lists, parent, pitchSemitones, tempoSliderValue, scope == Tracks,
+                     scope == Selection, listTracks);
+    dialog.exec();
 }
 
 // ---- Choosing ----------------------------------------------------------------

@@ -46,14 +46,19 @@ public:
     // Stops a running conversion; its audio goes with the worker.
     ~OxConvert() override;
 
-    // The Convert commands: the conversion notice, then the dialog over
-    // parent for a copy of the whole document, of the selection, or of each
-    // numbered or unnumbered track with frames. Nothing without frames to
-    // convert or while the document plays.
-    static void ConvertAll(OxQmlController* controller, QWidget* parent, int pitchSemitones, int tempoSliderValue);
-    static void ConvertSelection(OxQmlController* controller, QWidget* parent, int pitchSemitones,
-                                 int tempoSliderValue);
-    static void ConvertTracks(OxQmlController* controller, QWidget* parent, int pitchSemitones, int tempoSliderValue);
+    // What the three Convert commands convert.
+    enum Scope { All, Selection, Tracks };
+    // The Convert commands of the main window: the conversion notice, then
+    // the dialog over parent, run modally, for the lists below. Nothing
+    // without them, or while the document mutex is held.
+    static void RunCommand(OxQmlController* controller, QWidget* parent, int pitchSemitones, int tempoSliderValue,
+                           Scope scope);
+    // The lists a command converts, copies of the document's frames: the
+    // whole document, the selection (when some of it lies in the
+    // document), or each track with frames (listTracks then gets the track
+    // of each list). None without frames or while the document plays.
+    static QList<OxRepackInfoPtrListPtr> ListsToConvert(OxQmlController* controller, Scope scope,
+                                                        QList<OxTagPropertyPtr>& listTracks);
 
     // The tempo factor of a slider value: 0.5 at 0, 1 at 50, 3 at 100.
     static double TempoFactor(int sliderValue);
@@ -97,10 +102,6 @@ public slots:
     void on_pushButtonTempoReset_clicked();
 
 private:
-    static void Run(OxQmlController* controller, QWidget* parent, int pitchSemitones, int tempoSliderValue,
-                    QList<OxRepackInfoPtrListPtr> lists, bool tracks, bool selection,
-                    QList<OxTagPropertyPtr> listTracks);
-
     void initializeWindow();
     // A refresh of the format choice (see OxEncoderChoice); Convert is
     // enabled when the choice is complete.
