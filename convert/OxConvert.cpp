@@ -52,7 +52,7 @@ OxRepackInfoPtrListPtr ConvertibleDocument(OxQmlController* controller)
 
 OxConvert::OxConvert(OxQmlController* controller, QList<OxRepackInfoPtrListPtr> lists, QWidget* parent,
                      int pitchSemitones, int tempoSliderValue, bool tracks, bool selection,
-                     QList<OxTagPropertyPtr> listTracks)
+                     QList<OxTagPropertyPtr> listTracks, QList<audio_lib::Ptr> encoders)
     : QDialog(parent)
     , m_ui(new Ui::OxConvert)
     , m_bTracks(tracks)
@@ -67,9 +67,7 @@ OxConvert::OxConvert(OxQmlController* controller, QList<OxRepackInfoPtrListPtr> 
                                          ui.radioButtonEncodeCBR, ui.radioButtonEncodeABR, ui.radioButtonMono,
                                          ui.radioButtonStereo, ui.comboBoxConvertSampFreq, ui.labelRecordingSampFreq,
                                          ui.comboBoxConvertFormat, ui.labelConvertFormat, nullptr},
-                                        audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader>(), true,
-                                                                   QStringLiteral("wav")),
-                                        palette()));
+                                        std::move(encoders), palette()));
     initializeWindow();
     setRecordStyle(false);
     ui.horizontalSliderTempo->setValue(tempoSliderValue);
@@ -84,6 +82,11 @@ OxConvert::~OxConvert()
 }
 
 // ---- The Convert commands ---------------------------------------------------
+
+QList<audio_lib::Ptr> OxConvert::Encoders()
+{
+    return audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader>(), true, QStringLiteral("wav"));
+}
 
 QList<OxRepackInfoPtrListPtr> OxConvert::ListsToConvert(OxQmlController* controller, Scope scope,
                                                         QList<OxTagPropertyPtr>& listTracks)

@@ -14,6 +14,7 @@
 
 #include "OxEngineTypes.h"
 #include "OxTagProperty.h"
+#include "audio_lib.h"
 
 #include <QAudio>
 #include <QDialog>
@@ -40,9 +41,11 @@ public:
     // list made from the track of the same place in listTracks; selection:
     // the list is the selection (the wording of the report). The sliders
     // start at the playback's pitch (semitones) and tempo (0..100).
+    // encoders: those offered, in order.
     OxConvert(OxQmlController* controller, QList<OxRepackInfoPtrListPtr> lists, QWidget* parent, int pitchSemitones,
               int tempoSliderValue, bool tracks, bool selection,
-              QList<OxTagPropertyPtr> listTracks = QList<OxTagPropertyPtr>());
+              QList<OxTagPropertyPtr> listTracks = QList<OxTagPropertyPtr>(),
+              QList<audio_lib::Ptr> encoders = Encoders());
     // Stops a running conversion; its audio goes with the worker.
     ~OxConvert() override;
 
@@ -60,6 +63,9 @@ public:
     static QList<OxRepackInfoPtrListPtr> ListsToConvert(OxQmlController* controller, Scope scope,
                                                         QList<OxTagPropertyPtr>& listTracks);
 
+    // The encoders usable now: LAME (as a library, else as a program),
+    // the AAC encoder, WAV.
+    static QList<audio_lib::Ptr> Encoders();
     // The tempo factor of a slider value: 0.5 at 0, 1 at 50, 3 at 100.
     static double TempoFactor(int sliderValue);
     // The slider's tool tips: "+2 Semitones", "50% Slower".

@@ -29,29 +29,6 @@ namespace {
 using Step = ModalScript::Step;
 const auto Press = ModalScript::Press;
 
-// The WAV writer, failing with the block after `good` blocks of this
-// object's streams.
-class FailingEncoder : public audio_wavlib
-{
-public:
-    explicit FailingEncoder(int good)
-        : audio_wavlib(boost::shared_ptr<OxAudioFrameReader>())
-        , m_good(good)
-    {
-    }
-
-protected:
-    int encodeMP3Worker(const uchar* in, int inLen, uchar* out, int outCap, int* outLen) override
-    {
-        if (inLen > 0 && m_good-- <= 0)
-            return -1;
-        return audio_wavlib::encodeMP3Worker(in, inLen, out, outCap, outLen);
-    }
-
-private:
-    int m_good;
-};
-
 // The tone's frequency between the first and the last second (the
 // decoder's start adds crossings of its own).
 double MiddleFrequency(const QString& path)
@@ -64,45 +41,6 @@ double MiddleFrequency(const QString& path)
     return toneFrequency(std::vector<qint16>(pcm.begin() + second, pcm.end() - second), probed.channels,
                          probed.sampleRate);
 }
-
-// The WAV writer, holding the first block of its second stream until the
-// test opens the gate: a conversion waits at the start of its second list.
-class GateEncoder : public audio_wavlib
-{
-public:
-    GateEncoder()
-        : audio_wavlib(boost::shared_ptr<OxAudioFrameReader>())
-    {
-    }
-    bool InitMP3(int channels, int bits, int rate, int framesPerPacket, bitrate_mode mode, int kbps, int quality,
-                 double rateFactor, int outChannels, int resampleRate, bool encoding) override
-    {
-        ++m_streams;
-        m_bHeld = false;
-        return audio_wavlib::InitMP3(channels, bits, rate, framesPerPacket, mode, kbps, quality, rateFactor,
-                                     outChannels, resampleRate, encoding);
-    }
-    // The second stream has come to its first block.
-    bool Waiting() const { return m_waiting.available() > 0; }
-    void Open() { m_gate.release(); }
-
-protected:
-    int encodeMP3Worker(const uchar* in, int inLen, uchar* out, int outCap, int* outLen) override
-    {
-        if (m_streams == 2 && !m_bHeld) {
-            m_bHeld = true;
-            m_waiting.release();
-            m_gate.acquire();
-        }
-        return audio_wavlib::encodeMP3Worker(in, inLen, out, outCap, outLen);
-    }
-
-private:
-    int m_streams = 0;
-    bool m_bHeld = false;
-    QSemaphore m_waiting;
-    QSemaphore m_gate;
-};
 
 struct Output
 {

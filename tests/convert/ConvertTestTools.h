@@ -7,11 +7,13 @@
 #include "OxEngineTypes.h"
 #include "UndoTestTools.h"
 #include "audio_lib.h"
+#include "audio_wavlib.h"
 
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -98,6 +100,97 @@ QByteArray ReadFile(const QString& path);
 audio_lib::Ptr EncoderOf(const QString& type);
 // Its format with that description (a test failure when there is none).
 supported_format FormatOf(const audio_lib::Ptr& encoder, const QString& description);
+
+// The WAV writer, failing with the block after `good` blocks of this
+// object's streams.
+class FailingEncoder : public audio_wavlib
+{
+public:
+    explicit FailingEncoder(int good)
+        : audio_wavlib(boost::shared_ptr<OxAudioFrameReader>())
+        , m_good(good)
+    {
+    }
+
+protected:
+    int encodeMP3Worker(const uchar* in, int inLen, uchar* out, int outCap, int* outLen) override
+    {
+        if (inLen > 0 && m_good-- <= 0)
+            return -1;
+        return audio_wavlib::encodeMP3Worker(in, inLen, out, outCap, outLen);
+    }
+
+private:
+    int m_good;
+};
+
+// The WAV writer, holding a block of one of its streams until the test
+// opens the gate: by default the first block of the second stream, so that
+// a conversion waits at the start of its second list.
+class GateEncoder : public audio_wavlib
+{
+public:
+    explicit GateEncoder(int stream = 2, int block = 1)
+        : audio_wavlib(boost::shared_ptr<OxAudioFrameReader>())
+        , m_stream(stream)
+        , m_block(block)
+    {
+    }
+    bool InitMP3(int channels, int bits, int rate, int framesPerPacket, bitrate_mode mode, int kbps, int quality,
+                 double rateFactor, int outChannels, int resampleRate, bool encoding) override
+    {
+        ++m_streams;
+        m_blocks = 0;
+        return audio_wavlib::InitMP3(channels, bits, rate, framesPerPacket, mode, kbps, quality, rateFactor,
+                                     outChannels, resampleRate, encoding);
+    }
+    // The held block has come.
+    bool Waiting() const { return m_waiting.available() > 0; }
+    void Open() { m_gate.release(); }
+
+protected:
+    int encodeMP3Worker(const uchar* in, int inLen, uchar* out, int outCap, int* outLen) override
+    {
+        if (inLen > 0 && m_streams == m_stream && ++m_blocks == m_block) {
+            m_waiting.release();
+            m_gate.acquire();
+        }
+        return audio_wavlib::encodeMP3Worker(in, inLen, out, outCap, outLen);
+    }
+
+private:
+    const int m_stream;
+    const int m_block;
+    int m_streams = 0;
+    int m_blocks = 0;
+    QSemaphore m_waiting;
+    QSemaphore m_gate;
+};
+
+// An encoder of nothing but a table of formats, for the choice of one.
+class FormatTableEncoder : public audio_wavlib
+{
+public:
+    FormatTableEncoder(const QString& name, const QString& type, std::vector<supported_format> formats)
+        : audio_wavlib(boost::shared_ptr<OxAudioFrameReader>())
+        , m_name(name)
+        , m_type(type)
+        , m_formats(std::move(formats))
+    {
+    }
+    QString GetCodecName() override { return m_name; }
+    QString GetFileType() override { return m_type; }
+    supported_format* getSupportedFormat(int index) override
+    {
+        return index >= 0 && size_t(index) < m_formats.size() ? new supported_format(m_formats[size_t(index)])
+                                                               : nullptr;
+    }
+
+private:
+    QString m_name;
+    QString m_type;
+    std::vector<supported_format> m_formats;
+};
 
 // The undo tests' fixture with a document opened from a medium, like the
 // file flows open one, and a fresh folder to write into.
