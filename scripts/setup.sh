@@ -12,7 +12,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   ffmpeg lame sox mpg123 espeak-ng
-  xvfb xauth xclip librsvg2-bin fonts-dejavu-core
+  xvfb xauth xclip librsvg2-bin libqt5svg5 fonts-dejavu-core
+  xdotool imagemagick desktop-file-utils poppler-utils
   pulseaudio pulseaudio-utils libqt5multimedia5-plugins
 )
 

@@ -38,3 +38,46 @@ TEST_F(OxStartupTest, NameConstants)
     EXPECT_STREQ(Framelace_proj_check_mp3_string, "Framelace.flxproj");
     EXPECT_STREQ(Framelace_proj_check_aac_string, "Cutlace.flxproj");
 }
+
+// Whether the agreement is shown, from the two keys as a start finds them.
+TEST_F(OxStartupTest, AgreementDecision)
+{
+    struct Case
+    {
+        QVariant defaultShow; // "Settings/DefaultShowLicenseDlg2020-04-24"
+        QVariant show;        // "Warnings/ShowLicenseDlg2017-11-25"
+        bool needed;
+    };
+    const Case cases[] = {
+        {QVariant(), QVariant(), true},
+        {QVariant(), false, false},
+        {QVariant(), true, true},
+        {false, QVariant(), false},
+        {true, QVariant(), true},
+        {false, true, true},
+        {true, false, false},
+    };
+    for (const Case& c : cases) {
+        QSettings settings;
+        settings.clear();
+        if (c.defaultShow.isValid())
+            settings.setValue("Settings/DefaultShowLicenseDlg2020-04-24", c.defaultShow);
+        if (c.show.isValid())
+            settings.setValue("Warnings/ShowLicenseDlg2017-11-25", c.show);
+        settings.sync();
+        EXPECT_EQ(OxStartup::AgreementNeeded(), c.needed)
+            << c.defaultShow.toString().toStdString() << " " << c.show.toString().toStdString();
+    }
+}
+
+TEST_F(OxStartupTest, RecordingTheAgreementWritesBothKeysAndResettingWarningsAsksAgain)
+{
+    QSettings().setValue("Settings/DefaultShowLicenseDlg2020-04-24", false);
+    OxStartup::RecordAgreement();
+    QSettings settings;
+    EXPECT_EQ(settings.value("Warnings/ShowLicenseDlg2017-11-25"), QVariant(false));
+    EXPECT_EQ(settings.value("Settings/DefaultShowLicenseDlg2020-04-24"), QVariant(true));
+    EXPECT_FALSE(OxStartup::AgreementNeeded());
+    settings.remove("Warnings");
+    EXPECT_TRUE(OxStartup::AgreementNeeded());
+}

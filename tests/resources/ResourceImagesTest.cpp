@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,9 +46,10 @@ struct Image
 
 std::ostream& operator<<(std::ostream& out, const Image& image) { return out << image.path; }
 
-// Tool-bar and menu icons are 32 x 32 pixels (shown at 32, 20 or 16); the
-// round dialog buttons 64 x 64; a NAME@2x image has twice the pixels of the
-// size it is shown at; mouse cursors are 32 x 32 pixels.
+// Sizes are the 1x images' pixels, which are logical pixels: tool-bar and
+// menu icons 32 (shown at 32, 20 or 16); the round dialog buttons 64; a
+// NAME@2x image has twice the pixels of the size it is shown at. Mouse
+// cursors are 22 x 22 logical pixels, 44 x 44 in their 2x images.
 const Image kImages[] = {
     // File menu and main tool bar
     {":/Resources/action_open.png", 32, 32},
@@ -110,19 +112,19 @@ const Image kImages[] = {
     {":/Resources/playback_sharp@2x.png", 40, 40},
     {":/Resources/playback_slow@2x.png", 40, 40},
     {":/Resources/playback_fast@2x.png", 40, 40},
-    {":/Resources/reset_black.png", 32, 32},
+    {":/Resources/reset_black.png", 16, 16},
     // Recording and conversion dialogs
     {":/Resources/action_record_big.png", 64, 64},
     {":/Resources/action_recording_big.png", 64, 64},
     {":/Resources/action_convert_big.png", 64, 64},
     {":/Resources/action_converting_big.png", 64, 64},
     // Frame view's mouse cursors
-    {":/Resources/arrow_scrub@2x.png", 32, 32},
-    {":/Resources/hand_scrub@2x.png", 32, 32},
-    {":/Resources/closedhand_scrub@2x.png", 32, 32},
-    {":/Resources/sel_adjust_both@2x.png", 32, 32},
-    {":/Resources/sel_adjust_left@2x.png", 32, 32},
-    {":/Resources/sel_adjust_right@2x.png", 32, 32},
+    {":/Resources/arrow_scrub@2x.png", 44, 44},
+    {":/Resources/hand_scrub@2x.png", 44, 44},
+    {":/Resources/closedhand_scrub@2x.png", 44, 44},
+    {":/Resources/sel_adjust_both@2x.png", 44, 44},
+    {":/Resources/sel_adjust_left@2x.png", 44, 44},
+    {":/Resources/sel_adjust_right@2x.png", 44, 44},
     // Guides, about, new-version and rate dialogs
     {":/Resources/Framelace_512.png", 512, 512},
     {":/Resources/stop_guide.png", 16, 16},
@@ -131,8 +133,8 @@ const Image kImages[] = {
     {":/Resources/play_guide_down.png", 16, 16},
     {":/Resources/close_guide_upgrade.png", 32, 32},
     {":/Resources/close_guide_upgrade_down.png", 32, 32},
-    {":/Resources/arrow_down_green.png", 96, 96},
-    {":/Resources/action_rate_big_no_shadow.png", 144, 144},
+    {":/Resources/arrow_down_green.png", 64, 64},
+    {":/Resources/action_rate_big_no_shadow.png", 72, 72},
 };
 
 std::string testName(const ::testing::TestParamInfo<Image>& info)
@@ -179,7 +181,33 @@ TEST_P(ResourceImage, HasATransparentBackground)
 
 INSTANTIATE_TEST_SUITE_P(All, ResourceImage, ::testing::ValuesIn(kImages), testName);
 
-// The frame view makes its cursors with these hot spots (in the image's
+// Beside every 1x image lies NAME@2x.png with twice its pixels, which Qt
+// loads in its place on a high-density screen.
+std::vector<Image> oneTimesImages()
+{
+    std::vector<Image> images;
+    for (const Image& image : kImages)
+        if (!QString(image.path).contains("@2x") && QString(image.path).endsWith(".png"))
+            images.push_back(image);
+    return images;
+}
+
+class OneTimesImage : public ::testing::TestWithParam<Image>
+{
+};
+
+TEST_P(OneTimesImage, HasATwoTimesSibling)
+{
+    const QImage sibling(QString(GetParam().path).replace(".png", "@2x.png"));
+    ASSERT_FALSE(sibling.isNull());
+    EXPECT_EQ(sibling.width(), 2 * GetParam().width);
+    EXPECT_EQ(sibling.height(), 2 * GetParam().height);
+    EXPECT_EQ(sibling.devicePixelRatio(), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, OneTimesImage, ::testing::ValuesIn(oneTimesImages()), testName);
+
+// The frame view makes its cursors with these hot spots (in logical
 // pixels): each must lie on the drawing, not beside it.
 struct Cursor
 {
@@ -193,9 +221,9 @@ const Cursor kCursors[] = {
     {":/Resources/arrow_scrub@2x.png", {1, 2}},
     {":/Resources/hand_scrub@2x.png", {11, 11}},
     {":/Resources/closedhand_scrub@2x.png", {11, 11}},
-    {":/Resources/sel_adjust_both@2x.png", {16, 16}},
-    {":/Resources/sel_adjust_left@2x.png", {16, 16}},
-    {":/Resources/sel_adjust_right@2x.png", {16, 16}},
+    {":/Resources/sel_adjust_both@2x.png", {11, 11}},
+    {":/Resources/sel_adjust_left@2x.png", {11, 11}},
+    {":/Resources/sel_adjust_right@2x.png", {11, 11}},
 };
 
 class CursorImage : public ::testing::TestWithParam<Cursor>
@@ -206,7 +234,8 @@ TEST_P(CursorImage, HotSpotIsOnTheDarkDrawing)
 {
     const QImage image = QImage(GetParam().path).convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(image.isNull());
-    const QRgb pixel = image.pixel(GetParam().hotSpot);
+    EXPECT_EQ(image.devicePixelRatio(), 2.0);
+    const QRgb pixel = image.pixel(GetParam().hotSpot * 2);
     EXPECT_EQ(qAlpha(pixel), 255);
     EXPECT_LT(qGray(pixel), 160) << "the hot spot is on the white rim, not on the cursor";
 }

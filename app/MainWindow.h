@@ -1,0 +1,220 @@
+// MainWindow: the program's one desktop window.
+//
+// It owns the document model and the controller (children, made in that
+// order), builds its form (MainWindow.ui: actions, menus, tool bars, the
+// editing form), connects the controller's signals to itself and to the
+// editing form, and turns actions into controller calls. Its own state is
+// small: two flags (paste possible, tracks present), the pinch gesture's
+// progress and the settings of Parts of the window that persist them.
+//
+// No document is installed at construction: the model's fragment list stays
+// null until a file is opened, and everything here reads a null list as an
+// empty document.
+//
+// The members come in groups, each in its own source file: construction,
+// wiring, events and the pinch gesture (MainWindow.cpp), the undo actions,
+// keyboard actions and their slots (MainWindowActions.cpp), the enabled
+// states, title and view refresh (MainWindowState.cpp), the window's
+// settings (MainWindowSettings.cpp) and files into the window
+// (MainWindowFiles.cpp). UI thread only.
+#pragma once
+
+#include <QMainWindow>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class OxPlaybackControls;
+class OxQmlController;
+class OxQmlModel;
+class QAction;
+class QLabel;
+class QMenu;
+class QPinchGesture;
+
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // What one scale step of a pinch leaves: the product of the steps so
+    // far, the base zoom kept within the range the product can reach, and
+    // the horizontal zoom to set (device pixels per frame, before the
+    // controller clamps it).
+    struct PinchStep
+    {
+        float scale;
+        float baseZoom;
+        int hZoom;
+    };
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    // Stops playback and cuts every connection between the document and
+    // the window before deleting the model, then the controller, then the
+    // form.
+    ~MainWindow() override;
+
+    OxQmlModel* model() const { return m_model; }
+    OxQmlController* controller() const { return m_controller; }
+
+    // Opens a project after the unsaved-changes question.
+    void loadProject(const QString& path);
+    // Empties the window after the document was closed.
+    void ClearLoadedProjectInformation();
+    // Opens audio files as one new document and refreshes the views.
+    void loadFiles(const QStringList& list);
+    // Plays the document from the position.
+    void playFiles();
+
+    // The path of a file handed over by the desktop, taken up by the next
+    // guide tick; replaces any earlier one.
+    void SetPendingOpenPath(const QString& path) { m_pendingOpenPath = path; }
+    QString PendingOpenPath() const { return m_pendingOpenPath; }
+
+    // One scale step of a pinch that started at baseZoom (the effective
+    // zoom plus 3.5) and has scaled by scale so far. Factor is the step's
+    // own scale; false for one that is not a finite number above 0, which
+    // the window ignores.
+    static bool PinchZoomStep(float baseZoom, float scale, double factor, PinchStep& step);
+
+    // The version check's entry points (filled by the version check).
+    void InitNewVersionCheck();
+    void CheckForNewVersion();
+
+    // Reads the window's options and looks; with restoreGeometry also its
+    // geometry and tool-bar layout. Writes all seventeen values.
+    void readSettings(bool restoreGeometry);
+    void writeSettings();
+
+public slots:
+    // The reaction to having been shown: every enabled state and the title.
+    void showWindowProcessed();
+
+    // Enabled states and title.
+    void HasSelectionChanged(bool hasSelection);
+    void HasFragmentsChanged(bool hasFragments);
+    void SelectionChanged();
+    void CanPasteChanged(bool);
+    void CalcEnabledActions();
+    void ReEvaluateEnabledActions();
+    void setProjectTitle();
+
+    // Media buttons and view refresh.
+    void UpdateMediaButtons();
+    void HorizontalZoomChanged(int nZoom);
+    void PlayScrollbarPositionChanged_triggered(double nNewPosition);
+    void ScrollValueChanged(qlonglong value);
+    void isPlayingChanged(bool isPlaying);
+    void TrackInfoUpdated();
+    void updateDesktopViews(bool toStart);
+    void playStateChanged(int playState);
+    void cleanChanged(bool clean);
+    void canUndoRedoChanged(bool);
+    void setNewWindowTitle(QString newWindowTitle);
+
+    // Files into the window.
+    void recentFilesChanged(QStringList recentFiles);
+    void updateRecentFileActions();
+    void FileMenuAboutToShow();
+    void openRecentFile();
+
+    // The guide driver's tick.
+    void ShowNextGuideDialog();
+
+    // The editing form's requests.
+    void SetTrackStart(qlonglong framePos);
+    void SetTrackEnd(qlonglong framePos);
+    void SplitTrack(qlonglong framePos);
+    void DeleteTrack(qlonglong framePos);
+    void PlayFinished_triggered();
+
+    // Commands.
+    void on_actionExit_triggered();
+    void on_actionUndo_triggered();
+    void on_actionRedo_triggered();
+    void on_actionView_Manual_PDF_triggered();
+    void on_kbActionHorizontal_Zoom_In_triggered();
+    void on_kbActionHorizontal_Zoom_Out_triggered();
+    void on_kbActionVertical_Zoom_In_triggered();
+    void on_kbActionVertical_Zoom_Out_triggered();
+    void on_kbActionVertical_Shift_Up_triggered();
+    void on_kbActionVertical_Shift_Down_triggered();
+    void on_kbActionMove_Next_Frame_triggered();
+    void on_kbActionMove_Previous_Frame_triggered();
+    void on_kbActionMove_Next_Frame_Block_triggered();
+    void on_kbActionMove_Previous_Frame_Block_triggered();
+    void on_kbActionMove_Next_Frame_Page_triggered();
+    void on_kbActionMove_Previous_Frame_Page_triggered();
+    void on_kbActionMove_Next_Section_triggered();
+    void on_kbActionMove_Previous_Section_triggered();
+    void on_kbActionSelect_Next_Frame_triggered();
+    void on_kbActionSelect_Previous_Frame_triggered();
+    void on_kbActionSelect_Next_Frame_Block_triggered();
+    void on_kbActionSelect_Previous_Frame_Block_triggered();
+    void on_kbActionSelect_Next_Frame_Page_triggered();
+    void on_kbActionSelect_Previous_Frame_Page_triggered();
+    void on_kbActionSelect_Document_Start_triggered();
+    void on_kbActionSelect_Document_End_triggered();
+    void on_kbActionSelect_Next_Section_triggered();
+    void on_kbActionSelect_Prev_Section_triggered();
+    void on_kbActionSelect_Previous_Edit_Point_triggered();
+    void on_kbActionSelect_Next_Edit_Point_triggered();
+    void on_kbActionSet_Selection_Start_triggered();
+    void on_kbActionSet_Selection_End_triggered();
+    void on_kbActionMove_Selection_Start_triggered();
+    void on_kbActionMove_Selection_End_triggered();
+    void on_kbActionMove_Previous_Edit_Point_triggered();
+    void on_kbActionMove_Next_Edit_Point_triggered();
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void pinchTriggered(QPinchGesture* gesture);
+    void createActions();
+    void createUndoActions();
+    void CreateKbActions(QMenu* menu);
+    // Stores the zoom after a zoom command.
+    void StoreHZoom();
+    // The document's frame count; 0 without an edit list.
+    qint64 TotalFrames() const;
+    // The position as a whole frame.
+    qint64 ScrollPos() const;
+    // The edit points around the position; -1 without a document.
+    qint64 NextEditPoint() const;
+    qint64 PrevEditPoint() const;
+    // Applies a tool bar's Large and Text options: 32 or small pixels,
+    // text under the icon or icon only.
+    static void ApplyToolBarLooks(class QToolBar* bar, bool large, bool text, int smallSize);
+
+    OxQmlModel* m_model = nullptr;
+    OxQmlController* m_controller = nullptr;
+    static constexpr int MaxRecentFiles = 10;
+    QAction* m_recentFileActs[MaxRecentFiles] = {};
+    QAction* m_recentFilesSeparator = nullptr;
+    QAction* m_convertSeparator = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    OxPlaybackControls* m_playbackControls = nullptr;
+    QSettings m_settings;
+    bool m_bCanPaste = false;
+    bool m_bHasTracks = false;
+    float m_pinchBaseZoom = 1.0f;
+    float m_pinchScale = 1.0f;
+    bool m_bPinchVertical = false;
+    QTimer m_guideTimer;
+    QString m_pendingOpenPath;
+    bool m_bPlaySelUsingSpace = false;
+    bool m_bShowPopupGuides = true;
+    Ui::MainWindow* m_ui = nullptr;
+};
+
+// The one main window, set by the program's start and never cleared.
+extern MainWindow* g_pMyMainWin;

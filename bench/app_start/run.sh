@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Times the program's start against kid3-qt (Debian's Qt 5 tag editor) on a
+# private X server: from exec until the program's window is visible and
+# painted (a screenshot of it is not one colour), 5 runs of each,
+# interleaved. Framelace starts with quiet settings (no agreement) and an
+# empty document; both with a fresh HOME. Prints the medians and their ratio.
+# usage: run.sh FRAMELACE
+set -euo pipefail
+FRAMELACE=$(realpath "${1:?usage: run.sh FRAMELACE}")
+RUNS=5
+
+if ! command -v kid3-qt >/dev/null; then
+  echo "installing kid3-qt (the timing reference)"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends kid3-qt >/dev/null
+fi
+
+ROOT=$(mktemp -d)
+chmod 700 "$ROOT"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ROOT/display" 2>/dev/null &
+XVFB_PID=$!
+trap 'kill $XVFB_PID 2>/dev/null; rm -rf "$ROOT"' EXIT
+for _ in $(seq 100); do [ -s "$ROOT/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$ROOT/display")"
+unset QT_QPA_PLATFORM
+
+# start_ms PROGRAM...: milliseconds from exec until a window of the process
+# is visible and its screenshot holds more than one colour.
+start_ms() {
+  export HOME=$ROOT/home-$RANDOM XDG_CONFIG_HOME XDG_RUNTIME_DIR
+  XDG_CONFIG_HOME=$HOME/.config
+  XDG_RUNTIME_DIR=$HOME/runtime
+  mkdir -p "$XDG_CONFIG_HOME/Ox Software Ltd" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  printf '[Warnings]\nShowLicenseDlg2017-11-25=false\n' >"$XDG_CONFIG_HOME/Ox Software Ltd/Framelace.conf"
+  local t0 t1 pid id
+  t0=$(date +%s%N)
+  "$@" >/dev/null 2>&1 &
+  pid=$!
+  while :; do
+    id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1 || true)
+    if [ -n "$id" ] && [ "$(import -window "$id" png:- 2>/dev/null | convert png:- -format %k info: 2>/dev/null || echo 0)" -gt 1 ]; then
+      break
+    fi
+  done
+  t1=$(date +%s%N)
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo $(((t1 - t0) / 1000000))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# One unmeasured start of each, so that both come from the page cache.
+start_ms "$FRAMELACE" >/dev/null
+start_ms kid3-qt >/dev/null
+framelace_runs=()
+kid3_runs=()
+for _ in $(seq $RUNS); do
+  framelace_runs+=("$(start_ms "$FRAMELACE")")
+  kid3_runs+=("$(start_ms kid3-qt)")
+done
+f=$(printf '%s\n' "${framelace_runs[@]}" | median)
+k=$(printf '%s\n' "${kid3_runs[@]}" | median)
+echo "framelace start: ${framelace_runs[*]} ms (median $f)"
+echo "kid3-qt start:   ${kid3_runs[*]} ms (median $k)"
+awk -v f="$f" -v k="$k" 'BEGIN { printf "framelace / kid3-qt: %.2f (goal: at most 1.25)\n", f / k }'
