@@ -637,6 +637,12 @@ public:
     Q_INVOKABLE void exportTracksUrl(QUrl dirUrl);
     // The notice that conversion re-encodes, unless switched off; true.
     bool ShowConvertWarnDlg();
+    // File, Export All As and Export Selection As: the save dialog for the
+    // document's type, then exportFileUrl; Export Tracks: the folder
+    // dialog, then exportTracksUrl. Each holds the document mutex.
+    void actionExportAll();
+    void actionExportSelection();
+    void actionExportTracks();
 
     // ---- Tracks ----------------------------------------------------------------
 
@@ -1214,6 +1220,8 @@ private:
     // OxStopped for none.
     OxPlayState m_loopRestart = OxStopped;
 
+    // The save dialog of the two exports into one file, then the export.
+    void ExportAs(bool selection);
     // Export: the file last written, and whether it was a selection.
     QString m_exportedFile;
     bool m_bExportSelection = false;

@@ -12,6 +12,7 @@
 #include "OxWriteWithTags.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryFile>
@@ -241,7 +242,15 @@ bool OxConvertWorker::convertProjectOrSelction(QString fileName)
             OxMessageBox::critical(tr("No converted audio is available to save!"), QMessageBox::Ok, QMessageBox::Ok,
                                    "");
             allWell = false;
-        } else if (!fileName.isEmpty()) {
+        } else if (fileName.isEmpty()) {
+            // The dialog without the wait cursor.
+            OxRestoreCursor(true);
+            const QString folder = m_pController->lastConvertPath().isEmpty() ? m_pController->lastOpenPath()
+                                                                              : m_pController->lastConvertPath();
+            fileName = OxQmlController::getAudioSaveFile(m_pParent, tr("Save Converted Audio"), folder, type);
+            OxSetWaitCursor(true);
+        }
+        if (allWell && !fileName.isEmpty()) {
             m_savedFile = fileName;
             const OxTagPropertyPtr fileTags = m_pModel->GetFileTrackProperties();
             bool tagsWritten = true;
@@ -293,7 +302,14 @@ void OxConvertWorker::stateActionConvertFileAskSendQ_Finished(int)
 
 bool OxConvertWorker::convertTracks(QString folderName)
 {
-    if (folderName.isEmpty())
-        return false;
+    if (folderName.isEmpty()) {
+        const QString start = m_pController->lastConvertPath().isEmpty() ? m_pController->lastOpenPath()
+                                                                         : m_pController->lastConvertPath();
+        folderName = OxQmlController::getExistingDirectory(m_pParent, tr("Track Convert Directory"), start,
+                                                           QFileDialog::ShowDirsOnly
+                                                               | QFileDialog::DontResolveSymlinks);
+        if (folderName.isEmpty())
+            return false;
+    }
     return TrackSave(*this).Run(folderName);
 }

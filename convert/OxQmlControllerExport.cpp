@@ -5,6 +5,7 @@
 
 #include "OxAudioFragmentList.h"
 #include "OxConvertWarnDlg.h"
+#include "OxDocumentLock.h"
 #include "OxFileTypeFactory.h"
 #include "OxMessageBox.h"
 #include "OxQmlModel.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSettings>
@@ -91,6 +93,49 @@ protected:
 };
 
 } // namespace
+
+void OxQmlController::actionExportAll()
+{
+    ExportAs(false);
+}
+
+void OxQmlController::actionExportSelection()
+{
+    ExportAs(true);
+}
+
+void OxQmlController::ExportAs(bool selection)
+{
+    OxDocumentLock lock(model());
+    const OxRepackInfoPtrListPtr document = EditList();
+    if (!lock || !document)
+        return;
+    const QString type = OxAudioType_Factory(document);
+    QString title;
+    if (type == QLatin1String("mp3"))
+        title = selection ? tr("Export Selection As MP3") : tr("Export All As MP3");
+    else if (type == QLatin1String("aac"))
+        title = selection ? tr("Export Selection As AAC MPEG-4/ADTS") : tr("Export All As AAC MPEG-4/ADTS");
+    else
+        title = selection ? tr("Export Selection As AAC MPEG-4") : tr("Export All As AAC MPEG-4");
+    const QString folder = lastExportPath().isEmpty() ? lastOpenPath() : lastExportPath();
+    const QString path = getAudioSaveFile(m_pParentWidget, title, folder, type);
+    if (!path.isEmpty())
+        exportFileUrl(QUrl::fromLocalFile(path), selection, true);
+}
+
+void OxQmlController::actionExportTracks()
+{
+    OxDocumentLock lock(model());
+    if (!lock || !EditList())
+        return;
+    const QString folder =
+        getExistingDirectory(m_pParentWidget, tr("Track Export Directory"),
+                             lastExportPath().isEmpty() ? lastOpenPath() : lastExportPath(),
+                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (!folder.isEmpty())
+        exportTracksUrl(QUrl::fromLocalFile(folder));
+}
 
 bool OxQmlController::exportFileUrl(QUrl fileNameUrl, bool saveSelection, bool promptSend)
 {

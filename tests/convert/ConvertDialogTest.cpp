@@ -5,6 +5,7 @@
 
 #include "ArchiveTestTools.h"
 #include "AudioTestTools.h"
+#include "FileDialogAnswerer.h"
 #include "OxConvert.h"
 #include "OxQmlController.h"
 #include "OxRepackInfoPtrList.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -330,6 +332,44 @@ TEST_F(ConvertDialogTest, ClosingStoresTheChoices)
     EXPECT_EQ(Find<QComboBox>(dialog.get(), "comboBoxConvertFormat")->currentText(), "CBR 32k");
     EXPECT_TRUE(Find<QRadioButton>(dialog.get(), "radioButtonMono")->isChecked());
     EXPECT_EQ(Find<QComboBox>(dialog.get(), "comboBoxConvertSampFreq")->currentText(), "32000 Hz");
+}
+
+} // namespace
+
+namespace {
+
+// Save asks for the target; a cancelled save keeps the dialog and its
+// audio, and the next Save writes it and closes the dialog.
+TEST_F(ConvertDialogTest, ACancelledSaveKeepsTheDialog)
+{
+    auto dialog = WavDialog(EncoderOf("wav"));
+    QWidget* d = dialog.get();
+    Find<QPushButton>(d, "pushButtonConvert")->click();
+    ASSERT_TRUE(WaitFor([&] { return Title(d) == "Conversion completed."; }));
+    dialog->show();
+    const QString out = Out("saved.wav");
+    const auto choose = [](QStringList files) -> Step {
+        return [files](QWidget* window) {
+            FileDialogAnswerer::Choose(qobject_cast<QFileDialog*>(window), files);
+            return true;
+        };
+    };
+    {
+        ModalScript script({choose({})});
+        Button(d, QDialogButtonBox::Save)->click();
+        ASSERT_EQ(script.seen.size(), 1u);
+        EXPECT_EQ(script.seen[0].title, "Save Converted Audio");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(Button(d, QDialogButtonBox::Save)->isEnabled());
+    }
+    ModalScript script({choose({out}), Press(QMessageBox::Close)});
+    Button(d, QDialogButtonBox::Save)->click();
+    ASSERT_EQ(script.seen.size(), 2u);
+    EXPECT_EQ(script.seen[1].text, "The project was successfully converted.");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(DecodeErrors(out), "");
+    EXPECT_NEAR(Probe(out).seconds, double(m_document->GetTotalFrames()) * 1152 / 44100, 0.1);
 }
 
 } // namespace

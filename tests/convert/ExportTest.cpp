@@ -3,6 +3,7 @@
 #include "ConvertTestTools.h"
 
 #include "ArchiveTestTools.h"
+#include "FileDialogAnswerer.h"
 #include "AudioTestTools.h"
 #include "OxFileTypeFactory.h"
 #include "OxQmlController.h"
@@ -12,11 +13,14 @@
 #include "OxTagLibGlue.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QUndoStack>
 #include <QUrl>
 
 #include <csignal>
+#include <functional>
+#include <limits>
 #include <sys/resource.h>
 
 namespace {
@@ -275,6 +279,75 @@ TEST_F(ExportTest, TagsThatDoNotFitLeaveAWholeUntaggedFile)
         EXPECT_EQ(DecodeErrors(out), "");
         EXPECT_EQ(QDir(m_dir.path()).entryList({"*.ox*"}, QDir::Files | QDir::Hidden), QStringList());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The File menu's export commands: the save or folder dialog, titled by the
+// command and the document's type, then the export; cancelled, nothing.
+TEST_F(ExportTest, TheCommandsAskWhereToWrite)
+{
+    const OxRepackInfoPtrListPtr document = Open(fixturePath("mp3", "cbr128_joint.mp3"));
+    const qint64 total = document->GetTotalFrames();
+    controller->setSelectionStart(10);
+    controller->setSelectionEnd(70);
+    struct Case
+    {
+        const char* title;
+        std::function<void()> command;
+        bool cancel;
+        qint64 frames;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"Export All As MP3", [&] { controller->actionExportAll(); }, false, total,
+         "The project was successfully exported."},
+        {"Export Selection As MP3", [&] { controller->actionExportSelection(); }, false, 60,
+         "The selection was successfully exported."},
+        {"Export Selection As MP3", [&] { controller->actionExportSelection(); }, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString out = Out(QString("command%1.mp3").arg(&c - cases));
+        std::vector<ModalScript::Step> steps = {[&](QWidget* dialog) {
+            FileDialogAnswerer::Choose(qobject_cast<QFileDialog*>(dialog),
+                                       c.cancel ? QStringList() : QStringList{out});
+            return true;
+        }};
+        if (!c.cancel)
+            steps.push_back(ModalScript::Press(QMessageBox::Close));
+        ModalScript script(steps);
+        c.command();
+        EXPECT_EQ(script.unexpected, 0);
+        ASSERT_EQ(script.seen.size(), steps.size());
+        EXPECT_EQ(script.seen[0].kind, "QFileDialog");
+        EXPECT_EQ(script.seen[0].title, c.title);
+        EXPECT_EQ(QFileInfo::exists(out), !c.cancel);
+        if (c.cancel)
+            continue;
+        EXPECT_EQ(script.seen[1].text, c.report);
+        EXPECT_EQ(Probe(out).packets, c.frames);
+        EXPECT_EQ(controller->lastExportPath(), m_dir.path());
+    }
+
+    // Export Tracks: the folder dialog.
+    AddTrack(0, 50, "One");
+    AddTrack(50, std::numeric_limits<qint64>::max(), "Two");
+    const QString folder = Out("tracks");
+    QDir().mkpath(folder);
+    ModalScript script({[&](QWidget* dialog) {
+                            FileDialogAnswerer::Choose(qobject_cast<QFileDialog*>(dialog), {folder});
+                            return true;
+                        },
+                        ModalScript::Press(QMessageBox::Ok)});
+    controller->actionExportTracks();
+    ASSERT_EQ(script.seen.size(), 2u);
+    EXPECT_EQ(script.seen[0].title, "Track Export Directory");
+    EXPECT_EQ(script.seen[1].text, "2 track(s) were successfully exported.");
+    EXPECT_EQ(Probe(folder + "/01 One.mp3").packets, 50);
+    EXPECT_EQ(Probe(folder + "/02 Two.mp3").packets, total - 50);
 }
 
 } // namespace
