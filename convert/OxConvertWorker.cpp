@@ -55,30 +55,12 @@ protected:
             return false;
         }
         const QString type = m_worker.OutputType();
-        QString path;
-        switch (ChooseTarget(name, type, path)) {
-        case CancelRun:
-            return false;
-        case SkipTarget:
-            return true;
-        case WriteTarget:
-            break;
-        }
-        bool tagsWritten = true;
-        const QString error = OxWriteWithTags(
-            [&](const OxSaveFile::BeforeCommit& step) {
-                return AudioInfo::CopyTempFileHeaderAndFrames(converted, path, type == QLatin1String("m4a"),
-                                                              m_worker.m_outputFormat.sampleRate,
-                                                              m_worker.m_pcmFormat.channelCount(), step);
-            },
-            type == QLatin1String("wav") ? nullptr : track.trackInfo(), tagsWritten);
-        if (!error.isEmpty()) {
-            Box(QMessageBox::Critical, tr("Failed to save the file: %1\nError: %2").arg(path, error),
-                QMessageBox::Ok, QMessageBox::Ok);
-            return false;
-        }
-        Written(path, tagsWritten);
-        return true;
+        return WriteFile(name, type, type == QLatin1String("wav") ? nullptr : track.trackInfo(),
+                         [&](const QString& path, const OxSaveFile::BeforeCommit& beforeCommit) {
+                             return AudioInfo::CopyTempFileHeaderAndFrames(
+                                 converted, path, type == QLatin1String("m4a"), m_worker.m_outputFormat.sampleRate,
+                                 m_worker.m_pcmFormat.channelCount(), beforeCommit);
+                         });
     }
 
     void ShowWait(bool on) override

@@ -53,27 +53,11 @@ protected:
         const OxRepackInfoPtrListPtr range = document->Select(start, end - start);
         const QString suffix = OxAudioType_Factory(range) == QLatin1String("mp3") ? QStringLiteral("mp3")
                                                                                    : QStringLiteral("m4a");
-        QString path;
-        switch (ChooseTarget(name, suffix, path)) {
-        case CancelRun:
-            return false;
-        case SkipTarget:
-            return true;
-        case WriteTarget:
-            break;
-        }
         OxRepackInfoPtrList::CalcNewFrameSizes2(range);
-        bool tagsWritten = true;
-        const QString error = OxWriteWithTags(
-            [&](const OxSaveFile::BeforeCommit& step) { return OxWriteHeaderAndFrames_Factory(range, path, step); },
-            track.trackInfo(), tagsWritten);
-        if (!error.isEmpty()) {
-            Box(QMessageBox::Critical, tr("Failed to save the file: %1\nError: %2").arg(path, error),
-                QMessageBox::Ok, QMessageBox::Ok);
-            return false;
-        }
-        Written(path, tagsWritten);
-        return true;
+        return WriteFile(name, suffix, track.trackInfo(),
+                         [&](const QString& path, const OxSaveFile::BeforeCommit& beforeCommit) {
+                             return OxWriteHeaderAndFrames_Factory(range, path, beforeCommit);
+                         });
     }
 
     void ShowWait(bool on) override

@@ -8,6 +8,7 @@
 #include "OxRepackInfoPtrList.h"
 #include "OxSafeFileName.h"
 #include "OxTagProperty.h"
+#include "OxWriteWithTags.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -165,14 +166,32 @@ OxTrackFiles::Target OxTrackFiles::ChooseTarget(const QString& name, const QStri
     return WriteTarget;
 }
 
-void OxTrackFiles::Written(const QString& path, bool tagsWritten)
+bool OxTrackFiles::WriteFile(const QString& name, const QString& suffix, const OxTagInfo* tags, const Writer& write)
 {
+    QString path;
+    switch (ChooseTarget(name, suffix, path)) {
+    case CancelRun:
+        return false;
+    case SkipTarget:
+        return true;
+    case WriteTarget:
+        break;
+    }
+    bool tagsWritten = true;
+    const QString error = OxWriteWithTags(
+        [&](const OxSaveFile::BeforeCommit& beforeCommit) { return write(path, beforeCommit); }, tags, tagsWritten);
+    if (!error.isEmpty()) {
+        Box(QMessageBox::Critical, tr("Failed to save the file: %1\nError: %2").arg(path, error), QMessageBox::Ok,
+            QMessageBox::Ok);
+        return false;
+    }
     m_written.insert(path.toCaseFolded());
     ++m_writtenCount;
     if (!tagsWritten)
         Box(QMessageBox::Warning,
             tr("Failed to write tag information to the track: %1").arg(QDir::toNativeSeparators(path)),
             QMessageBox::Ok, QMessageBox::Ok);
+    return true;
 }
 
 void OxTrackFiles::LeftOut(OxTagProperty& track, int number, LeftOutReason reason)

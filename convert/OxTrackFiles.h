@@ -23,6 +23,7 @@
 #pragma once
 
 #include "OxEngineTypes.h"
+#include "OxSaveFile.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -30,7 +31,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class OxQmlController;
+class OxTagInfo;
 class OxTagProperty;
 
 class OxTrackFiles
@@ -64,12 +68,15 @@ protected:
     // The last step of a run that went well.
     virtual void Final() = 0;
 
-    enum Target { WriteTarget, SkipTarget, CancelRun };
-    // The path of the file name.suffix in the folder, free of this run's
-    // files; asks before an existing file is replaced.
-    Target ChooseTarget(const QString& name, const QString& suffix, QString& path);
-    // Counts the file written at path; warns when its tags are not in it.
-    void Written(const QString& path, bool tagsWritten);
+    // Writes a track's file, given its path and the step that puts the
+    // tags in before the file replaces the target; the error text, empty
+    // on success.
+    using Writer = std::function<QString(const QString& path, const OxSaveFile::BeforeCommit& beforeCommit)>;
+    // Writes the file name.suffix in the folder (a free name when this run
+    // wrote that one), with tags unless null, after asking before an
+    // existing file is replaced; counts it, and warns when its tags are
+    // not in it. False when the run must end (Cancel, a writer error).
+    bool WriteFile(const QString& name, const QString& suffix, const OxTagInfo* tags, const Writer& write);
     // Names a numbered track that got no file in the closing report.
     enum LeftOutReason { NoAudio, NotConverted };
     void LeftOut(OxTagProperty& track, int number, LeftOutReason reason);
@@ -87,6 +94,11 @@ protected:
     QString m_folder;
 
 private:
+    enum Target { WriteTarget, SkipTarget, CancelRun };
+    // The path of the file name.suffix in the folder, free of this run's
+    // files; asks before an existing file is replaced.
+    Target ChooseTarget(const QString& name, const QString& suffix, QString& path);
+
     // The steps, in the order of the chain.
     bool Loop();
     bool TrackLoop(int trackNum);
