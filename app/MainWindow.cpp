@@ -5,6 +5,7 @@
 #include "OxGlobals.h"
 #include "OxGuideDialog.h"
 #include "OxMessageBox.h"
+#include "OxNormalizeDlg.h"
 #include "OxPlaybackControls.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
@@ -33,6 +34,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_model = new OxQmlModel(this);
     m_controller = new OxQmlController(this);
     m_controller->setModel(m_model);
+    OxQmlController::SetNormalizeDialogFactory(OxNormalizeDlg::Create);
     OxMessageBox::SetMainWindow(this);
     // The guides draw their colours through the controller's dark mode while
     // there is one.
