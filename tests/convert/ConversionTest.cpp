@@ -136,10 +136,13 @@ TEST_F(ConversionTest, EachEncoderKeepsLengthAndLevel)
 
         EXPECT_EQ(DecodeErrors(out), "");
         const ProbedFile probed = Probe(out);
-        EXPECT_NEAR(probed.seconds, 20.0, 0.1);
         EXPECT_EQ(probed.sampleRate, 44100);
         EXPECT_EQ(probed.channels, 2);
-        EXPECT_NEAR(RmsdB(ffmpegDecode(out)), RmsdB(m_sourcePcm), 1.0);
+        // The decoded length: LAME's VBR output has no Info frame, so the
+        // container's duration is only an estimate from the first frame.
+        const std::vector<qint16> decoded = ffmpegDecode(out);
+        EXPECT_NEAR(decoded.size() / 2 / 44100.0, 20.0, 0.1);
+        EXPECT_NEAR(RmsdB(decoded), RmsdB(m_sourcePcm), 1.0);
         ++converted;
     }
     EXPECT_GE(converted, 2);
