@@ -216,5 +216,11 @@ void MainWindow::CheckForNewVersion()
 
 void MainWindow::ShowNextGuideDialog()
 {
+    // A file the desktop handed over comes first; while a command's dialog
+    // holds the document it waits for a later tick.
+    if (!m_pendingOpenPath.isEmpty()) {
+        OpenPendingPath();
+        return;
+    }
     // Filled by the guide driver.
 }

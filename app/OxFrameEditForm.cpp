@@ -5,6 +5,8 @@
 #include "OxQmlModel.h"
 #include "ui_OxFrameEditForm.h"
 
+#include <QWheelEvent>
+
 OxFrameEditForm::OxFrameEditForm(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::FrameEditForm)
@@ -121,6 +123,54 @@ void OxFrameEditForm::TempoChanged(double value)
 void OxFrameEditForm::StartPlay()
 {
     m_controller->startPlay();
+}
+
+void OxFrameEditForm::ResumePlay()
+{
+    m_controller->resumePlay();
+}
+
+void OxFrameEditForm::PlaySelection()
+{
+    m_controller->playSelection();
+}
+
+void OxFrameEditForm::RewindBeginning()
+{
+    m_controller->rewindBeginning();
+}
+
+void OxFrameEditForm::FowardEnd()
+{
+    m_controller->fowardEnd();
+}
+
+void OxFrameEditForm::Pause()
+{
+    m_controller->actionPause();
+}
+
+void OxFrameEditForm::SelectAll()
+{
+    m_controller->actionSelectAll();
+}
+
+void OxFrameEditForm::keyPressEvent(QKeyEvent* event)
+{
+    // Filled by the frame view's keys.
+    QWidget::keyPressEvent(event);
+}
+
+void OxFrameEditForm::keyReleaseEvent(QKeyEvent* event)
+{
+    // Filled by the frame view's keys.
+    QWidget::keyReleaseEvent(event);
+}
+
+void OxFrameEditForm::processWheelEvent(QWheelEvent* event)
+{
+    // Filled by the views' wheel zoom and scroll.
+    event->ignore();
 }
 
 void OxFrameEditForm::Stop()

@@ -44,6 +44,11 @@ public:
     void DisplayTrackInfo(OxTagProperty* track, int number);
     void DisplayFragmentInfo(OxRepackInfoPtr fragment, long long offset, long long number);
 
+    // The window hands over the keys and wheel turns it does not take itself.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void processWheelEvent(QWheelEvent* event);
+
     // The generated widget set, which the window reads to reach the views.
     Ui::FrameEditForm* ui;
 
@@ -59,7 +64,13 @@ public slots:
     void PitchChanged(double value);
     void TempoChanged(double value);
     void StartPlay();
+    void ResumePlay();
+    void PlaySelection();
+    void RewindBeginning();
+    void FowardEnd();
+    void Pause();
     void Stop();
+    void SelectAll();
 
 signals:
     void modelChanged(OxQmlModel* model);
