@@ -887,6 +887,9 @@ public:
     // nothing here reads them.
     const QMap<QString, QString>& PermissionsMessages() const { return m_permissionsMessages; }
     void LoadPermissionsMessages();
+    // The glide a touch release leaves behind, in frames per millisecond.
+    double flingVelocity() const { return m_flingVelocity; }
+    void SetFlingVelocity(double velocity) { m_flingVelocity = velocity; }
     // The state last reported to appStateChanged.
     Qt::ApplicationState appState() const { return m_appState; }
     // The tour's and inertia's timer runs.
