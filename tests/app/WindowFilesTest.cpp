@@ -1,0 +1,219 @@
+// Files into the real window, offscreen: the recent entries of the File
+// menu, drops from a file manager, a file the desktop hands over while a
+// command's dialog holds the document, and safe file names from titles.
+#include "ModalHook.h"
+#include "OxQmlController.h"
+#include "OxQmlModel.h"
+#include "WindowTestTools.h"
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+class WindowFilesTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        TestPlayer::Options slow;
+        slow.tickMs = 1000;
+        TestPlayer::Install(slow);
+    }
+
+    // The File menu's entries after its separator for recent files, as shown.
+    QList<QAction*> RecentEntries() const
+    {
+        QList<QAction*> shown;
+        const QList<QAction*> all = mainWindow->findChild<QMenu*>("menuFile")->actions();
+        for (int i = all.size() - 10; i < all.size(); ++i)
+            if (all[i]->isVisible())
+                shown.append(all[i]);
+        return shown;
+    }
+
+    // Whether a drag of these URLs offering proposed is accepted, and with
+    // which action.
+    std::pair<bool, Qt::DropAction> Enter(const QList<QUrl>& urls, Qt::DropAction proposed)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                              Qt::LeftButton, Qt::NoModifier);
+        event.setDropAction(proposed);
+        event.ignore();
+        QApplication::sendEvent(mainWindow, &event);
+        return {event.isAccepted(), event.dropAction()};
+    }
+};
+
+TEST_F(WindowFilesTest, TenRecentEntriesTheTenthWithMnemonicZero)
+{
+    MakeWindow();
+    EXPECT_TRUE(RecentEntries().isEmpty());
+    QStringList files;
+    for (int i = 1; i <= 11; ++i)
+        files << QString("/music/song%1.mp3").arg(i);
+    files[4] = "/music/Show.FLXPROJ";
+    controller->setRecentFiles(files);
+    const QList<QAction*> shown = RecentEntries();
+    ASSERT_EQ(shown.size(), 10);
+    EXPECT_EQ(shown[0]->text(), "&1 /music/song1.mp3");
+    EXPECT_EQ(shown[8]->text(), "&9 /music/song9.mp3");
+    EXPECT_EQ(shown[9]->text(), "1&0 /music/song10.mp3");
+    EXPECT_EQ(shown[9]->data().toString(), "/music/song10.mp3");
+    const QImage project = QIcon(":/Resources/Framelace_16.png").pixmap(16).toImage();
+    const QImage audio = QIcon(":/Resources/mp3_icon_green_16_alpha.png").pixmap(16).toImage();
+    EXPECT_EQ(shown[4]->icon().pixmap(16).toImage(), project);
+    EXPECT_EQ(shown[3]->icon().pixmap(16).toImage(), audio);
+    for (QAction* entry : shown)
+        EXPECT_TRUE(entry->isEnabled());
+
+    // While playing every entry is off.
+    InstallTwoFragments();
+    Action("actionPlay")->trigger();
+    ASSERT_TRUE(controller->isPlaying());
+    controller->setRecentFiles(files.mid(0, 3));
+    ASSERT_EQ(RecentEntries().size(), 3);
+    for (QAction* entry : RecentEntries())
+        EXPECT_FALSE(entry->isEnabled());
+    Action("actionStop")->trigger();
+    for (QAction* entry : RecentEntries())
+        EXPECT_TRUE(entry->isEnabled());
+
+    controller->setRecentFiles({});
+    EXPECT_TRUE(RecentEntries().isEmpty());
+}
+
+TEST_F(WindowFilesTest, DragsOfFilesAreCopiesAndNoneWhilePlaying)
+{
+    MakeWindow();
+    const QUrl song = QUrl::fromLocalFile("/music/a.mp3");
+    struct Case
+    {
+        Qt::DropAction proposed;
+        bool playing;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {Qt::CopyAction, false, true},
+        {Qt::MoveAction, false, true},
+        {Qt::LinkAction, false, true},
+        {Qt::CopyAction, true, false},
+        {Qt::MoveAction, true, false},
+    };
+    InstallTwoFragments();
+    for (const Case& c : cases) {
+        if (c.playing)
+            Action("actionPlay")->trigger();
+        const auto [accepted, action] = Enter({song}, c.proposed);
+        EXPECT_EQ(accepted, c.accepted) << c.proposed << c.playing;
+        if (accepted)
+            EXPECT_EQ(action, Qt::CopyAction) << c.proposed;
+        Action("actionStop")->trigger();
+    }
+
+    // Text that is no list of addresses is not taken.
+    QMimeData text;
+    text.setText("hello");
+    QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    event.ignore();
+    QApplication::sendEvent(mainWindow, &event);
+    EXPECT_FALSE(event.isAccepted());
+}
+
+TEST_F(WindowFilesTest, NoDropWhileACommandsDialogHoldsTheDocument)
+{
+    MakeWindow();
+    InstallTwoFragments();
+    bool acceptedInside = true;
+    ModalHook hook([&](QWidget* widget) {
+        acceptedInside = Enter({QUrl::fromLocalFile("/music/a.mp3")}, Qt::CopyAction).first;
+        static_cast<QDialog*>(widget)->reject();
+    });
+    Action("actionInsert_Silence")->trigger();
+    ASSERT_EQ(hook.classes, QStringList({"OxInsertSilenceDlg"}));
+    EXPECT_FALSE(acceptedInside);
+    EXPECT_TRUE(Enter({QUrl::fromLocalFile("/music/a.mp3")}, Qt::CopyAction).first);
+}
+
+TEST_F(WindowFilesTest, FileHandedOverWaitsForACommandsDialogToClose)
+{
+    MakeWindow();
+    InstallTwoFragments();
+    const QString path = "/music/handed-over.mp3";
+    QString pendingInside;
+    ModalHook hook([&](QWidget* widget) {
+        mainWindow->SetPendingOpenPath(path);
+        // Three guide ticks under the dialog.
+        QTest::qWait(1600);
+        pendingInside = mainWindow->PendingOpenPath();
+        static_cast<QDialog*>(widget)->reject();
+    });
+    // A hang here would be the deadlock the wait avoids.
+    QElapsedTimer watchdog;
+    watchdog.start();
+    Action("actionInsert_Silence")->trigger();
+    EXPECT_LT(watchdog.elapsed(), 10000);
+    EXPECT_EQ(pendingInside, path);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return mainWindow->PendingOpenPath().isEmpty(); }, 2000));
+}
+
+TEST_F(WindowFilesTest, SafeFileNamesFromTitles)
+{
+    struct Case
+    {
+        const char* title;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"AC/DC: Live?...", "AC_DC Live_"},
+        {"  Two   spaced   words  ", "Two spaced words"},
+        // Tabs and line breaks are control characters too.
+        {"Two\tcolumns", "Two_columns"},
+        {"...", ""},
+        {"", ""},
+        {"a*b\"c<d>e|f^g\\h", "a_b_c_d_e_f_g_h"},
+        {"Tab\x01" "Bell\x07" "End", "Tab_Bell_End"},
+        {"Line\nbreak", "Line_break"},
+        {".hidden", "hidden"},
+        {". . .dots. .", "dots"},
+        {"..Song..", "Song"},
+        {"Café Ünïcode", "Café Ünïcode"},
+        {"Time: 12:30", "Time 12 30"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MainWindow::GetSafeFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.name)) << c.title;
+
+    // Long titles are cut to 243 bytes, between characters.
+    const QString ascii(300, 'x');
+    EXPECT_EQ(MainWindow::GetSafeFileName(ascii), QString(243, 'x'));
+    const QString twoByte(200, QChar(0xE9));
+    const QString cut = MainWindow::GetSafeFileName(twoByte);
+    EXPECT_EQ(cut.toUtf8().size(), 242);
+    EXPECT_EQ(cut, QString(121, QChar(0xE9)));
+    // A character outside the basic plane is never split.
+    QString emoji;
+    for (int i = 0; i < 70; ++i)
+        emoji += QString::fromUtf8("\xF0\x9F\x8E\xB5");
+    const QString emojiCut = MainWindow::GetSafeFileName(emoji);
+    EXPECT_EQ(emojiCut.toUtf8().size(), 240);
+    EXPECT_TRUE(emojiCut.toUtf8() == emoji.left(emojiCut.size()).toUtf8());
+    // A cut that ends in a blank or a dot does not keep it.
+    const QString spaced = QString(242, 'y') + " z";
+    EXPECT_EQ(MainWindow::GetSafeFileName(spaced), QString(242, 'y'));
+    const QString dotted = QString(242, 'y') + ".z";
+    EXPECT_EQ(MainWindow::GetSafeFileName(dotted), QString(242, 'y'));
+}
+
+} // namespace
