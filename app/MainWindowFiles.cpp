@@ -223,8 +223,8 @@ void MainWindow::on_actionView_Manual_PDF_triggered()
 {
     // The manual lies in the program's shared folder beside bin/. The
     // desktop's opener starts even for a missing file and reports success.
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/framelace")
-                         + QDir::separator() + QStringLiteral("Framelace_Manual.pdf");
+    const QString path = QDir::cleanPath(QCoreApplication::applicationDirPath()
+                                         + QStringLiteral("/../share/framelace/Framelace_Manual.pdf"));
     if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         OxMessageBox::critical(this, g_applicationName, tr("Unable to launch the default PDF viewer"),
                                QMessageBox::Ok, QMessageBox::NoButton);
