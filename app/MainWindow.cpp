@@ -4,6 +4,7 @@
 #include "OxGlobals.h"
 #include "OxGuideDialog.h"
 #include "OxMessageBox.h"
+#include "OxOptions.h"
 #include "OxPlaybackControls.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
@@ -32,6 +33,11 @@ MainWindow::MainWindow(QWidget* parent)
     m_controller = new OxQmlController(this);
     m_controller->setModel(m_model);
     OxMessageBox::SetMainWindow(this);
+    // Preferences' Browse asks through the program's file dialogs.
+    OxOptions::SetOpenFileName([](QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                                  QFileDialog::Options options) {
+        return OxQmlController::getOpenFileName(parent, caption, dir, filter, {}, options);
+    });
     // The guides draw their colours through the controller's dark mode while
     // there is one.
     OxGuideDialog::SetDarkModeColor(
@@ -52,7 +58,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_recentFilesSeparator = m_ui->menuFile->addSeparator();
     for (QAction* action : m_recentFileActs)
         m_ui->menuFile->addAction(action);
-    // FILLED BY THE FILE FLOWS: prune the recent files.
+    // The entries are pruned of gone files before the menu opens.
     connect(m_ui->menuFile, &QMenu::aboutToShow, this, &MainWindow::FileMenuAboutToShow);
     readSettings(true);
 
@@ -127,8 +133,9 @@ MainWindow::~MainWindow()
 
 void MainWindow::loadProject(const QString& path)
 {
-    // FILLED BY THE FILE FLOWS: unsaved-changes question, project load.
-    Q_UNUSED(path);
+    if (!m_controller->CheckAndPromptForUnsavedChanges(false, true, false))
+        return;
+    m_controller->loadProjectUrl(QUrl::fromLocalFile(path));
     updateDesktopViews(true);
 }
 

@@ -121,8 +121,10 @@ void MainWindow::on_actionExit_triggered()
 void MainWindow::closeEvent(QCloseEvent* e)
 {
     // A cancelled question keeps the window as it was, settings included.
-    // FILLED BY THE FILE FLOWS: if (!m_controller->CheckAndPromptForUnsavedChanges(false, false, false))
-    //     return e->ignore();
+    if (!m_controller->CheckAndPromptForUnsavedChanges(false, false, false)) {
+        e->ignore();
+        return;
+    }
     writeSettings();
     e->accept();
 }

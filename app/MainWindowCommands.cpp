@@ -32,32 +32,31 @@
 void MainWindow::on_actionOpen_triggered()
 {
     m_ui->widgetFrameView->Stop();
-    // FILLED BY THE FILE FLOWS: m_controller->actionOpen();
+    m_controller->actionOpen();
     updateDesktopViews(true);
 }
 
 void MainWindow::on_actionAppend_Files_triggered()
 {
     m_ui->widgetFrameView->Stop();
-    // FILLED BY THE FILE FLOWS: m_controller->actionAppend();
+    m_controller->actionAppend();
 }
 
 void MainWindow::on_actionClose_triggered()
 {
     m_ui->widgetFrameView->Stop();
-    // FILLED BY THE FILE FLOWS: the unsaved-changes question decides.
-    // if (m_controller->CheckAndPromptForUnsavedChanges(false, false, false))
-    ClearLoadedProjectInformation();
+    if (m_controller->CheckAndPromptForUnsavedChanges(false, false, false))
+        ClearLoadedProjectInformation();
 }
 
 void MainWindow::on_actionSave_Project_triggered()
 {
-    // FILLED BY THE FILE FLOWS: m_controller->actionSaveProject();
+    m_controller->actionSaveProject();
 }
 
 void MainWindow::on_actionSave_Project_As_triggered()
 {
-    // FILLED BY THE FILE FLOWS: m_controller->actionSaveProjectAs(false);
+    m_controller->actionSaveProjectAs(false);
 }
 
 void MainWindow::on_actionExport_All_As_triggered()

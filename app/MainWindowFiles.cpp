@@ -80,8 +80,7 @@ void MainWindow::SetLastOpenPath(const QString& path)
 
 void MainWindow::loadFiles(const QStringList& list)
 {
-    // FILLED BY THE FILE FLOWS: m_controller->loadFiles(list);
-    Q_UNUSED(list);
+    m_controller->loadFiles(list);
     updateDesktopViews(true);
 }
 
@@ -123,7 +122,7 @@ void MainWindow::updateRecentFileActions()
 
 void MainWindow::FileMenuAboutToShow()
 {
-    // FILLED BY THE FILE FLOWS: m_controller->addRecentFile(QString());
+    m_controller->addRecentFile(QString());
 }
 
 void MainWindow::openRecentFile()

@@ -18,19 +18,22 @@
 // view position, zoom and vertical range (...View), selection and
 // navigation (...Selection), playback (...Playback), the edit commands with
 // undo and redo (...Edit), the track commands and queries with the current
-// track's tags (...Tracks), the document's closing and recent files
-// (...Files), the frames clipboard (...Clipboard) and the tag clipboard and
-// cover-art commands (...Tags).
+// track's tags (...Tracks), the document's closing, recent files and file
+// dialogs (...Files), opening and appending files (...Load), projects,
+// saving and the unsaved-changes question (...Project), the frames clipboard
+// (...Clipboard) and the tag clipboard and cover-art commands (...Tags).
 #pragma once
 
 #include "OxArchive.h"
 #include "OxEngineTypes.h"
+#include "OxProjectFile.h"
 
 #include <QClipboard>
 #include <QColor>
 #include <QDate>
 #include <QList>
 #include <QMap>
+#include <QFileDialog>
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
@@ -698,16 +701,127 @@ public:
     Q_INVOKABLE void deleteTrack(double frame, bool shift);
 
     // ---- Document files --------------------------------------------------
+    //
+    // The file flows run synchronously on the UI thread; their questions
+    // and dialogs are modal. The commands (action...) hold the document
+    // mutex; the members they call never take it.
 
     // Empties the document: no edit list, an empty track list and file-level
     // record, no project file, changed flag cleared, position 0, no
     // selection; with clearStack also an empty, clean history.
     Q_INVOKABLE void closeProject(bool clearStack = true, bool clearSuspendedProj = false);
-    // The Music folder (created when missing), else the Documents folder,
-    // else ""; canonical.
-    static QString DefaultMusicDirectory();
     QStringList recentFiles() const { return m_recentFiles; }
+    // Stores and signals a list that differs; the settings reader's entry.
     void setRecentFiles(const QStringList& files);
+    // Puts an existing file's full system name first, drops other entries
+    // of that name and entries whose files are gone, keeps at most 10 and
+    // signals the list (also unchanged). An empty path only prunes.
+    void addRecentFile(const QString& path);
+    // The path's folder becomes lastOpenPath; lastSavePath is cleared.
+    void NewFileOpened(const QString& path);
+    // Shows the Music-folder notice for a path outside the folders a
+    // sandboxed program may read, until the notice is switched off.
+    void CheckMacMusicFolder(const QString& path);
+
+    // Opening. Paths are local files; only regular files are opened.
+    //
+    // Asks about unsaved changes (false when cancelled), then replaces the
+    // document by the files joined in order; failures are listed in one
+    // warning. The first path's folder becomes lastOpenPath.
+    bool loadFiles(const QStringList& paths);
+    // Asks about unsaved changes, then loads the project. True only when
+    // loading failed.
+    bool loadProjectFile(const QString& path);
+    // Loads the project without asking; true when loading failed.
+    bool loadProjectUrl(const QUrl& url);
+    void loadFileUrlsAsyncInternal(const QList<QUrl>& urls);
+    // The open loader: closes the document keeping its history until the
+    // files were looked up (an open source is never scanned again), then
+    // opens each file and appends it. The first family loaded fixes the
+    // document's; the HE-AAC notice is shown once per call.
+    void loadFileUrlsInternal(const QList<QUrl>& urls);
+    void appendFileUrlsAsyncInternal(const QList<QUrl>& urls);
+    // The append loader: the files at the end of the document as one
+    // "Paste" command; files of another format are refused. Needs an edit
+    // list.
+    void appendFileUrlsInternal(const QList<QUrl>& urls);
+
+    // Projects.
+    //
+    // Writes the document as a project file through a temporary file beside
+    // the target; on failure the old file is untouched, the failure question
+    // (Ok: try under another name, Cancel) has been asked and its answer is
+    // in button. Stops playback first.
+    bool saveProjectFileInternal(const QString& path, int& button);
+    // One pass over a project file: the check pass (OxPasteCheck) asks
+    // the relative-path questions and reads everything without changing the
+    // document; the apply pass (OxPasteApply) replaces the document.
+    // lineBreaks carries from the check pass to the apply pass how the text
+    // was parsed. The error text, shown already; empty when loaded or when
+    // no file is there.
+    QString loadProjectFileInternal(OxArchive::OxPastePass pass, const QString& path, bool asProjectFile,
+                                    OxRepackInfoPtrListPtr& output, OxProjectFile::LineBreaks& lineBreaks);
+    // The check pass, then the apply pass; true when either failed.
+    bool loadProjectFileAsyncInternal(const QString& path, bool asProjectFile);
+
+    // Saving and the unsaved-changes question.
+    //
+    // Stops playback, then asks whether to save unsaved changes (frames
+    // with a history off its clean state or the changed flag set): Cancel
+    // or a failed save gives false; otherwise true, and the suspended-project
+    // keys are cleared. loadAfter and closeAfter are handed on unused.
+    bool CheckAndPromptForUnsavedChanges(bool exiting, bool loadAfter, bool closeAfter);
+    // Save Project and Save Project As; true when saved.
+    Q_INVOKABLE bool actionSaveProject();
+    Q_INVOKABLE bool actionSaveProjectAs(bool loadAfter = false);
+    // Saves to path, else to the project file, else as a new project.
+    bool actionSaveProjectImpl(const QString& path);
+    // The project notice (when showNotice and not switched off), then the
+    // save dialog starting at path, the project file, lastSavePath or
+    // lastOpenPath. False without an edit list or when cancelled.
+    bool actionSaveProjectAsImpl(const QString& path, bool loadAfter, bool closeAfter, bool showNotice);
+    // Saves under a new name and records it: recent files, lastSavePath,
+    // the rating prompt.
+    bool actionSaveProjectAsFile(const QString& path);
+    // Writes the project; on success the history is clean and the changed
+    // flag clear. button as for saveProjectFileInternal.
+    bool saveProjectUrl(const QUrl& url, int& button);
+
+    // Open and Append.
+    //
+    // The open dialog for audio files or a project, and the loads after it.
+    Q_INVOKABLE void actionOpen();
+    // The open dialog for files of the document's type, appended as one
+    // step. Nothing without an edit list.
+    Q_INVOKABLE void actionAppend();
+    void actionImportOpenAppend(bool append);
+    // The first project among the files is loaded alone; else all are
+    // opened as audio.
+    void actionOpenFileList(const QStringList& files);
+    void actionAppendFileList(const QStringList& files);
+    void appendFiles(const QStringList& files);
+
+    // File dialogs, over Qt's own (the extensions are not used).
+    static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter, const QStringList& extensions,
+                                   QFileDialog::Options options);
+    static QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                        const QString& filter, const QStringList& extensions,
+                                        QFileDialog::Options options);
+    static QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
+                                        QFileDialog::Options options);
+    // The save dialog for a type ("flxproj", "mp3", "m4a", "aac", "wav"):
+    // its filter, the type's suffix appended unless the name has one of the
+    // filter's, then one question (default No) when the file exists. ""
+    // when cancelled or declined.
+    static QString getAudioSaveFile(QWidget* parent, const QString& caption, const QString& dir,
+                                    const QString& type);
+    // The Music folder (created when missing, under a known home only),
+    // else the Documents folder, else ""; canonical.
+    static QString DefaultMusicDirectory();
+
+    // The help page on joining files of two types.
+    static const QString szPasteHelpUrl_join_two_types;
 
     // ---- Frames clipboard ------------------------------------------------
     // Frames travel as text naming their sources, frame ranges and per-frame
@@ -1109,6 +1223,20 @@ private:
     bool IsMoving() const;
     // Clears the suspended-project keys.
     static void clearSuspendedProject(QSettings& settings);
+    // Frames, and the history off its clean state or the changed flag set.
+    bool HasUnsavedChanges() const;
+    // Installs what a project's apply pass read.
+    void InstallProject(const OxProjectFile::Contents& contents, const QString& file, const QString& path,
+                        bool asProjectFile);
+    // The loaders' warning: text, with Help opening helpUrl when one is given.
+    void ShowLoadWarning(const QString& text, const QString& helpUrl);
+    // A fragment over all of a file: sharing the frame table of a source
+    // already scanned (in list, else in the history; never HE-AAC then),
+    // else scanned now. Null, with its line added to errors, when the file
+    // cannot be opened (only regular files are); a file scanned only in part
+    // gives its frames and the scan's notice.
+    OxRepackInfoPtr FindOrOpenSource(OxRepackInfoPtrListPtr list, const QString& name, bool& heAac,
+                                     QString& errors, QString& notice) const;
 
     // Core
     QPointer<OxQmlModel> m_model;
@@ -1217,7 +1345,8 @@ private:
     // Playback
     OxPlayState m_playState = OxStopped;
     OxPlayThread* m_pPlayThread = nullptr;
-    qint64 m_nPlayStartFrame = 0;
+    // Where playback started; -1 when none.
+    qint64 m_nPlayStartFrame = -1;
     // The played selection: the start frame and the selection end; -1 otherwise.
     qint64 m_nPlayRangeStart = -1;
     qint64 m_nPlayRangeEnd = -1;

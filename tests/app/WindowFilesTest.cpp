@@ -2,6 +2,8 @@
 // menu, drops from a file manager, a file the desktop hands over while a
 // command's dialog holds the document, and safe file names from titles.
 #include "ModalHook.h"
+#include "OxAudioFile.h"
+#include "OxFrameRepacker.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
 #include "WindowTestTools.h"
@@ -151,13 +153,20 @@ TEST_F(WindowFilesTest, FileHandedOverWaitsForACommandsDialogToClose)
 {
     MakeWindow();
     InstallTwoFragments();
-    const QString path = "/music/handed-over.mp3";
+    const QString path = fixturePath("mp3", "cbr128_joint.mp3");
+    const qint64 sourceFrames = openSource(path)->GetFrameRepacker()->GetTotalFileFrames();
     QString pendingInside;
+    qint64 framesInside = -1;
     ModalHook hook([&](QWidget* widget) {
+        if (widget->metaObject()->className() != QByteArray("OxInsertSilenceDlg")) {
+            static_cast<QDialog*>(widget)->reject();
+            return;
+        }
         mainWindow->SetPendingOpenPath(path);
         // Three guide ticks under the dialog.
         QTest::qWait(1600);
         pendingInside = mainWindow->PendingOpenPath();
+        framesInside = controller->totalFrames();
         static_cast<QDialog*>(widget)->reject();
     });
     // A hang here would be the deadlock the wait avoids.
@@ -166,7 +175,13 @@ TEST_F(WindowFilesTest, FileHandedOverWaitsForACommandsDialogToClose)
     Action("actionInsert_Silence")->trigger();
     EXPECT_LT(watchdog.elapsed(), 10000);
     EXPECT_EQ(pendingInside, path);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return mainWindow->PendingOpenPath().isEmpty(); }, 2000));
+    EXPECT_EQ(framesInside, 100);
+    // Then, within a tick, the file opens and plays.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return controller->isPlaying(); }, 2000));
+    EXPECT_TRUE(mainWindow->PendingOpenPath().isEmpty());
+    EXPECT_EQ(controller->totalFrames(), sourceFrames);
+    EXPECT_EQ(hook.classes, QStringList({"OxInsertSilenceDlg"}));
+    Action("actionStop")->trigger();
 }
 
 TEST_F(WindowFilesTest, SafeFileNamesFromTitles)

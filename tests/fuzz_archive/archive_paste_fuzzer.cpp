@@ -4,6 +4,7 @@
 // the text, the reading must end with error lines or the archive's own
 // exception, leave the document list alone, and build only lists that can
 // be written, compressed and read back.
+#include "FuzzMedia.h"
 #include "OxArchive.h"
 #include "OxAudioFile.h"
 #include "OxFileTypeFactory.h"
@@ -15,46 +16,18 @@
 
 #include <boost/archive/archive_exception.hpp>
 
-#include <QDir>
-
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
-
-OxAudioFilePtr longSource()
-{
-    // Paths in the inputs are relative to the generated media.
-    static const bool entered = QDir::setCurrent(QStringLiteral(FRAMELACE_FIXTURES "/archive"));
-    if (!entered)
-        std::abort();
-    bool heAac = false;
-    QString error;
-    static const OxAudioFilePtr source = OxOpenAudioFile_Factory("long.mp3", heAac, error);
-    if (!source || source->GetTotalFrames() < 1)
-        std::abort();
-    return source;
-}
-
-std::vector<std::pair<int, bool>> changes(OxRepackInfoPtrListPtr list)
-{
-    std::vector<std::pair<int, bool>> out;
-    OxFrameListIteratorPtr it = OxFrameListIterator_Factory(list);
-    while (it->MoveNext())
-        out.emplace_back(it->GetCurrentGainChange(), it->GetCurrentMakeSilentFlag());
-    return out;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    OxAudioFilePtr source = longSource();
+    // Paths in the inputs are relative to the generated media.
+    static const OxAudioFilePtr source = FuzzMediaSource(FRAMELACE_FIXTURES "/archive", "long.mp3");
     const uint8_t mode = data[0];
     const int passes[] = {OxArchive::OxPasteCheck, OxArchive::OxPastePrepare, OxArchive::OxPasteApply,
                           OxArchive::OxPasteCheckApply};
@@ -64,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     OxRepackInfoPtrListPtr document = OxRepackInfoPtrListPtr_Factory(source->GetAudioFragment(0, 1, OxFragmentNormal));
     document->Append(source->GetAudioFragment(5, 20, OxFragmentNormal));
-    const std::vector<std::pair<int, bool>> documentBefore = changes(document);
+    const std::vector<std::pair<int, bool>> documentBefore = FuzzFrameChanges(document);
 
     std::istringstream text("22 serialization::archive 17 "
                             + std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
@@ -80,18 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                   OxRepackInfoPtrListPtr(), ar, pathsChanged, nullptr);
     } catch (const boost::archive::archive_exception&) {
     }
-    if (document->GetStdList()->size() != 1 || changes(document) != documentBefore)
+    if (document->GetStdList()->size() != 1 || FuzzFrameChanges(document) != documentBefore)
         std::abort();
 
     if (output && !output->GetStdList()->empty()) {
-        const std::vector<std::pair<int, bool>> built = changes(output);
+        const std::vector<std::pair<int, bool>> built = FuzzFrameChanges(output);
         std::ostringstream written;
         {
             OxTextOArchive ar(written);
             OxArchive::CopyFragments(output, ar);
         }
         output->CompressGainChangeInfo();
-        if (changes(output) != built)
+        if (FuzzFrameChanges(output) != built)
             std::abort();
     }
     return 0;

@@ -41,7 +41,8 @@
 // Also here: SignalRecorder (every signal of an object, in order),
 // TestPlayer (a play thread's player without sound), UndoTestTools.h (the
 // undo tests' fixture and document readers), FileDialogAnswerer (answers a
-// modal file dialog from a timer), and from the document tests
+// modal file dialog from a timer), ModalAnswerer (answers a flow's message
+// boxes, file dialogs and notices in turn), and from the document tests
 // MessageBoxAnswerer (answers modal boxes from a timer) and the fixture
 // helpers fixturePath, openSource, listOf and silenceOf.
 #pragma once
@@ -49,6 +50,7 @@
 #include "ArchiveTestTools.h"
 #include "FileDialogAnswerer.h"
 #include "MessageBoxAnswerer.h"
+#include "ModalAnswerer.h"
 #include "OxEngineTypes.h"
 #include "SignalRecorder.h"
 #include "TestPlayer.h"

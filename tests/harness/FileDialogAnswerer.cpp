@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 FileDialogAnswerer::FileDialogAnswerer(QStringList files)
     : m_files(std::move(files))
@@ -20,14 +21,22 @@ void FileDialogAnswerer::Poll()
     title = dialog->windowTitle();
     folder = dialog->directory().absolutePath();
     nameFilters = dialog->nameFilters();
-    if (m_files.isEmpty()) {
+    Choose(dialog, m_files);
+}
+
+void FileDialogAnswerer::Choose(QFileDialog* dialog, const QStringList& files)
+{
+    if (files.isEmpty()) {
         dialog->reject();
         return;
     }
-    dialog->setDirectory(QFileInfo(m_files.first()).absolutePath());
+    dialog->setDirectory(QFileInfo(files.first()).absolutePath());
     QStringList names;
-    for (const QString& file : m_files)
+    for (const QString& file : files)
         names << '"' + QFileInfo(file).fileName() + '"';
-    dialog->selectFile(m_files.size() == 1 ? QFileInfo(m_files.first()).fileName() : names.join(' '));
+    // Typed into the name field: selectFile() leaves the field alone once it
+    // has the focus, which a shown dialog gets at some moment of its own.
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    edit->setText(files.size() == 1 ? QFileInfo(files.first()).fileName() : names.join(' '));
     QMetaObject::invokeMethod(dialog, "accept");
 }

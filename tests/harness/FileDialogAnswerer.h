@@ -16,6 +16,10 @@ class FileDialogAnswerer : public QObject
 public:
     explicit FileDialogAnswerer(QStringList files);
 
+    // Chooses files (all in one folder) in an open dialog as a user types
+    // their names, or cancels it for none.
+    static void Choose(QFileDialog* dialog, const QStringList& files);
+
     // Dialogs answered so far (at most one).
     int answered = 0;
     QString title;

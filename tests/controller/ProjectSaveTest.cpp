@@ -1,0 +1,288 @@
+// Saving projects and the unsaved-changes question.
+#include "FileFlowFixture.h"
+#include "OxFileProperties.h"
+#include "OxQmlController.h"
+#include "OxQmlModel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QUndoStack>
+
+namespace {
+
+class ProjectSaveTest : public FileFlowTest
+{
+protected:
+    static QString SaveFailure(const QString& reason)
+    {
+        return "Unable to save project: " + reason
+            + " - Do you want to try saving the project under a new name or folder?";
+    }
+};
+
+const char kChildFolder[] = "FRAMELACE_SAVE_CHILD_FOLDER";
+
+// Run by WriteFailureKeepsTheOldProject in a child process whose files may
+// not grow past a few kilobytes: the project, with its large cover, cannot
+// be written.
+TEST_F(ProjectSaveTest, ChildSavesUnderAFileSizeLimit)
+{
+    const QString folder = qEnvironmentVariable(kChildFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by WriteFailureKeepsTheOldProject";
+    Open({folder + "/talk.mp3"});
+    QByteArray noise(200000, '\0');
+    QRandomGenerator generator(7);
+    for (char& c : noise)
+        c = char(generator.bounded(256));
+    model->GetFileTrackProperties()->trackInfo()->artwork = OxTagInfo::FindExistingArtwork(new OxByteArray(noise));
+    Edit();
+
+    ModalAnswerer answers({ModalAnswerer::Box(QMessageBox::Cancel)});
+    int button = QMessageBox::NoButton;
+    EXPECT_FALSE(controller->saveProjectFileInternal(folder + "/p.flxproj", button));
+    EXPECT_EQ(button, QMessageBox::Cancel);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].icon, QMessageBox::Critical);
+    // The text names the failure; the system's reason depends on where the
+    // write was cut short.
+    EXPECT_TRUE(answers.seen[0].text.startsWith("Unable to save project: Failed to write the file: "))
+        << answers.seen[0].text.toStdString();
+    EXPECT_TRUE(answers.seen[0].text.endsWith(" - Do you want to try saving the project under a new name or folder?"));
+    EXPECT_EQ(answers.seen[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(answers.seen[0].defaultButton, QMessageBox::Ok);
+    EXPECT_FALSE(model->m_pUndoStack->isClean());
+}
+
+TEST_F(ProjectSaveTest, WriteFailureKeepsTheOldProject)
+{
+    const QString folder = Work() + "/limited";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Copy("talk.mp3", "limited/talk.mp3");
+    WriteAll(folder + "/p.flxproj", "the project saved before\n");
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kChildFolder, folder);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // 64 blocks of 512 bytes (or of 1024, as the shell counts them); a file
+    // growing past that gets EFBIG, with the signal ignored.
+    child.start("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" --gtest_filter=*ChildSaves*",
+                            QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+
+    EXPECT_EQ(ReadAll(folder + "/p.flxproj"), QByteArray("the project saved before\n"));
+    EXPECT_EQ(Entries(folder), (QStringList{"p.flxproj", "talk.mp3"}));
+}
+
+// A project file that cannot be written: Ok goes on to Save Project As,
+// Cancel leaves everything unsaved.
+TEST_F(ProjectSaveTest, FailedSaveOffersANewNameOrGivesUp)
+{
+    Open({Copy("talk.mp3")});
+    Edit();
+    const QString unwritable = Work() + "/no such folder/p.flxproj";
+    model->setProjectFile(unwritable);
+    const QStringList recent = controller->recentFiles();
+    controller->setLastSavePath("/somewhere");
+
+    {
+        ModalAnswerer answers({ModalAnswerer::Box(QMessageBox::Cancel)});
+        EXPECT_FALSE(controller->actionSaveProject());
+        ASSERT_EQ(answers.seen.size(), 1u) << answers.Classes().join(' ').toStdString();
+        EXPECT_EQ(answers.seen[0].text, SaveFailure("open failed"));
+        EXPECT_EQ(answers.seen[0].title, "Framelace");
+    }
+    EXPECT_FALSE(model->m_pUndoStack->isClean());
+    EXPECT_EQ(model->projectFile(), unwritable);
+    EXPECT_EQ(controller->lastSavePath(), "/somewhere");
+    EXPECT_EQ(controller->recentFiles(), recent);
+    EXPECT_TRUE(Entries(Work()).filter(".flxproj").isEmpty());
+
+    const QString chosen = Work() + "/elsewhere.flxproj";
+    {
+        ModalAnswerer answers({ModalAnswerer::Box(QMessageBox::Ok), ModalAnswerer::Dialog("OxSaveProjWarnDlg"),
+                               ModalAnswerer::Files({chosen})});
+        EXPECT_TRUE(controller->actionSaveProject());
+        EXPECT_EQ(answers.Classes(), (QStringList{"QMessageBox", "OxSaveProjWarnDlg", "QFileDialog"}));
+        ASSERT_EQ(answers.seen.size(), 3u);
+        EXPECT_EQ(answers.seen[2].title, "Save Project As");
+        EXPECT_EQ(answers.seen[2].nameFilters, QStringList{"Framelace Projects (*.flxproj)"});
+        EXPECT_EQ(answers.seen[2].acceptMode, QFileDialog::AcceptSave);
+    }
+    EXPECT_TRUE(model->m_pUndoStack->isClean());
+    EXPECT_EQ(model->projectFile(), chosen);
+    EXPECT_TRUE(QFileInfo(chosen).isFile());
+    EXPECT_EQ(controller->recentFiles().value(0), chosen);
+    EXPECT_EQ(controller->lastSavePath(), Work());
+}
+
+// The question before an action drops the document, as a table: the
+// document's state and the user's answers, and what comes of them.
+TEST_F(ProjectSaveTest, UnsavedChangesQuestion)
+{
+    using M = ModalAnswerer;
+    struct Case
+    {
+        const char* name;
+        bool dirty;
+        bool withFile;
+        std::vector<M::Step> answers;
+        QStringList shown;
+        bool result;
+        // The project file afterwards: written anew, and the history clean.
+        bool saved;
+    };
+    const QString saveAs = Work() + "/chosen.flxproj";
+    const Case cases[] = {
+        {"clean, untitled", false, false, {}, {}, true, false},
+        {"clean, with a file", false, true, {}, {}, true, false},
+        {"untitled, Cancel", true, false, {M::Box(QMessageBox::Cancel)}, {"QMessageBox"}, false, false},
+        {"untitled, Escape", true, false, {M::BoxEscape()}, {"QMessageBox"}, false, false},
+        {"untitled, No", true, false, {M::Box(QMessageBox::No)}, {"QMessageBox"}, true, false},
+        {"untitled, Yes, dialog cancelled",
+         true,
+         false,
+         {M::Box(QMessageBox::Yes), M::Dialog("OxSaveProjWarnDlg"), M::Files({})},
+         {"QMessageBox", "OxSaveProjWarnDlg", "QFileDialog"},
+         false,
+         false},
+        {"untitled, Yes, saved",
+         true,
+         false,
+         {M::Box(QMessageBox::Yes), M::Dialog("OxSaveProjWarnDlg"), M::Files({saveAs})},
+         {"QMessageBox", "OxSaveProjWarnDlg", "QFileDialog"},
+         true,
+         true},
+        {"with a file, Cancel", true, true, {M::Box(QMessageBox::Cancel)}, {"QMessageBox"}, false, false},
+        {"with a file, No", true, true, {M::Box(QMessageBox::No)}, {"QMessageBox"}, true, false},
+        {"with a file, Yes", true, true, {M::Box(QMessageBox::Yes)}, {"QMessageBox"}, true, true},
+    };
+    const QString source = Copy("talk.mp3");
+    const QString file = Work() + "/own.flxproj";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->closeProject(true, false);
+        QFile::remove(file);
+        QFile::remove(saveAs);
+        Open({source});
+        if (c.withFile)
+            SaveAs(file);
+        if (c.dirty)
+            Edit();
+        const QByteArray before = c.withFile ? ReadAll(file) : QByteArray();
+        QSettings().remove("Settings");
+
+        ModalAnswerer answers(c.answers);
+        EXPECT_EQ(controller->CheckAndPromptForUnsavedChanges(false, false, false), c.result);
+        EXPECT_EQ(answers.Classes(), c.shown);
+        if (!answers.seen.empty()) {
+            EXPECT_EQ(answers.seen[0].text, c.withFile ? "Save changes to project " + file + "?"
+                                                       : QString("Save changes to untitled project?"));
+            EXPECT_EQ(answers.seen[0].title, "Framelace");
+            EXPECT_EQ(answers.seen[0].icon, QMessageBox::Warning);
+            EXPECT_EQ(answers.seen[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            EXPECT_EQ(answers.seen[0].defaultButton, QMessageBox::Cancel);
+        }
+
+        EXPECT_GT(Frames(), 0);
+        EXPECT_EQ(model->m_pUndoStack->count(), c.dirty ? 1 : 0);
+        EXPECT_EQ(model->m_pUndoStack->isClean(), !c.dirty || c.saved);
+        const QString written = c.withFile ? file : saveAs;
+        EXPECT_EQ(QFileInfo::exists(written), c.withFile || c.saved);
+        if (c.withFile)
+            EXPECT_EQ(ReadAll(file) != before, c.saved);
+        EXPECT_EQ(model->projectFile(), c.withFile ? file : (c.saved ? saveAs : QString()));
+
+        const QSettings settings;
+        EXPECT_EQ(settings.contains("Settings/suspendedProjectPath"), c.result);
+        EXPECT_EQ(settings.contains("Settings/suspendedProjectHasChanges"), c.result);
+        EXPECT_EQ(settings.contains("Settings/lastOpenProjectPath"), c.result);
+        if (c.result) {
+            EXPECT_EQ(settings.value("Settings/suspendedProjectPath").toString(), "");
+            EXPECT_FALSE(settings.value("Settings/suspendedProjectHasChanges").toBool());
+            EXPECT_EQ(settings.value("Settings/lastOpenProjectPath").toString(), "");
+        }
+    }
+}
+
+TEST_F(ProjectSaveTest, UndoAfterASaveDirtiesRedoCleans)
+{
+    Open({Copy("talk.mp3")});
+    Edit();
+    Edit();
+    SaveAs(Work() + "/p.flxproj");
+    EXPECT_FALSE(controller->canSaveDirtyProject());
+    model->m_pUndoStack->undo();
+    EXPECT_TRUE(controller->canSaveDirtyProject());
+    {
+        ModalAnswerer answers({ModalAnswerer::Box(QMessageBox::Cancel)});
+        EXPECT_FALSE(controller->CheckAndPromptForUnsavedChanges(false, false, false));
+        EXPECT_EQ(answers.seen.size(), 1u);
+    }
+    model->m_pUndoStack->redo();
+    EXPECT_FALSE(controller->canSaveDirtyProject());
+    ModalAnswerer none({});
+    EXPECT_TRUE(controller->CheckAndPromptForUnsavedChanges(false, false, false));
+    EXPECT_TRUE(none.seen.empty());
+}
+
+// Where the save dialog starts, and the project notice with nothing to
+// save.
+TEST_F(ProjectSaveTest, SaveProjectAsStartsAtTheProjectOrTheFirstFilesFolder)
+{
+    {
+        ModalAnswerer answers({ModalAnswerer::Dialog("OxSaveProjWarnDlg", true, true)});
+        EXPECT_FALSE(controller->actionSaveProjectAs(false));
+        EXPECT_EQ(answers.Classes(), QStringList{"OxSaveProjWarnDlg"});
+    }
+    EXPECT_FALSE(QSettings().value("Warnings/ShowSaveProjWarnDlg", true).toBool());
+    {
+        ModalAnswerer none({});
+        EXPECT_FALSE(controller->actionSaveProjectAs(false));
+        EXPECT_TRUE(none.seen.empty());
+    }
+
+    const QString folder = Work() + "/first";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Open({Copy("talk.mp3", "first/talk.mp3"), Copy("second.mp3")});
+    {
+        ModalAnswerer answers({ModalAnswerer::Files({})});
+        EXPECT_FALSE(controller->actionSaveProjectAs(false));
+        ASSERT_EQ(answers.Classes(), QStringList{"QFileDialog"});
+        EXPECT_EQ(answers.seen[0].directory, folder);
+    }
+    const QString project = Work() + "/saved.flxproj";
+    SaveAs(project);
+    controller->closeProject(true, false);
+    ASSERT_FALSE(controller->loadProjectUrl(QUrl::fromLocalFile(project)));
+    {
+        ModalAnswerer answers({ModalAnswerer::Files({})});
+        EXPECT_FALSE(controller->actionSaveProjectAs(false));
+        ASSERT_EQ(answers.Classes(), QStringList{"QFileDialog"});
+        EXPECT_EQ(answers.seen[0].directory, Work());
+    }
+}
+
+// Writing reads every fragment, which the play thread reads too: a save
+// stops playback first.
+TEST_F(ProjectSaveTest, SavingStopsPlayback)
+{
+    Open({Copy("talk.mp3")});
+    SaveAs(Work() + "/p.flxproj");
+    Edit();
+    controller->setPlayState(OxQmlController::OxPlaying);
+    EXPECT_TRUE(controller->actionSaveProject());
+    EXPECT_EQ(controller->playState(), OxQmlController::OxStopped);
+    EXPECT_TRUE(model->m_pUndoStack->isClean());
+}
+
+} // namespace
