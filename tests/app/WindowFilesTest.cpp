@@ -3,7 +3,10 @@
 // command's dialog holds the document, and safe file names from titles.
 #include "ModalHook.h"
 #include "OxAudioFile.h"
+#include "OxAudioFragmentList.h"
 #include "OxFrameRepacker.h"
+#include "OxRepackInfo.h"
+#include "OxRepackInfoPtrList.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
 #include "WindowTestTools.h"
@@ -15,6 +18,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -56,6 +64,44 @@ protected:
         event.ignore();
         QApplication::sendEvent(mainWindow, &event);
         return {event.isAccepted(), event.dropAction()};
+    }
+
+    // Drops the URLs as a file manager would: whether the drop was taken,
+    // and as which action.
+    std::pair<bool, Qt::DropAction> Drop(const QList<QUrl>& urls, Qt::DropAction proposed)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton,
+                         Qt::NoModifier);
+        event.setDropAction(proposed);
+        event.ignore();
+        // Straight to the window: the application delivers a drop only to
+        // the target of a drag the window system is running.
+        static_cast<QObject*>(mainWindow)->event(&event);
+        return {event.isAccepted(), event.dropAction()};
+    }
+
+    // The file names of the document's fragments, in order.
+    QStringList Sources() const
+    {
+        QStringList names;
+        const OxAudioFragmentListPtr list = model->GetAudioFragmentList();
+        if (list && list->GetRepackInfoPtrList())
+            for (const OxRepackInfoPtr& fragment : *list->GetRepackInfoPtrList()->GetStdList())
+                names << QFileInfo(fragment->GetAudioFilename()).fileName();
+        return names;
+    }
+
+    // A project over one source, written by the controller.
+    QString MakeProject(const QString& source, const QString& name)
+    {
+        EXPECT_TRUE(controller->loadFiles({source}));
+        const QString path = Home() + "/" + name;
+        int button = 0;
+        EXPECT_TRUE(controller->saveProjectUrl(QUrl::fromLocalFile(path), button));
+        controller->closeProject();
+        return path;
     }
 };
 
@@ -181,6 +227,136 @@ TEST_F(WindowFilesTest, FileHandedOverWaitsForACommandsDialogToClose)
     EXPECT_TRUE(mainWindow->PendingOpenPath().isEmpty());
     EXPECT_EQ(controller->totalFrames(), sourceFrames);
     EXPECT_EQ(hook.classes, QStringList({"OxInsertSilenceDlg"}));
+    Action("actionStop")->trigger();
+}
+
+TEST_F(WindowFilesTest, DropsOpenFilesAsOneDocumentOrTheFirstProject)
+{
+    MakeWindow();
+    const QString talk = fixturePath("project", "talk.mp3");
+    const QString second = fixturePath("project", "second.mp3");
+    const QString project = MakeProject(fixturePath("project", "tagged.mp3"), "Show.FLXPROJ");
+    const QUrl web("http://example.com/song.mp3");
+    struct Case
+    {
+        QList<QUrl> urls;
+        Qt::DropAction proposed;
+        bool taken;
+        QStringList sources;
+        QString projectFile;
+    };
+    const Case cases[] = {
+        {{QUrl::fromLocalFile(talk), QUrl::fromLocalFile(second)}, Qt::CopyAction, true, {"talk.mp3", "second.mp3"}, ""},
+        // A Move proposed by the file manager is taken as a copy: the file stays.
+        {{QUrl::fromLocalFile(second)}, Qt::MoveAction, true, {"second.mp3"}, ""},
+        {{QUrl::fromLocalFile(talk), QUrl::fromLocalFile(project), QUrl::fromLocalFile(second)}, Qt::CopyAction, false,
+         {"tagged.mp3"}, project},
+        {{web, QUrl::fromLocalFile(talk)}, Qt::CopyAction, true, {"talk.mp3"}, ""},
+        // Nothing to open: the document stays.
+        {{web}, Qt::CopyAction, true, {"talk.mp3"}, ""},
+    };
+    for (const Case& c : cases) {
+        const auto [taken, action] = Drop(c.urls, c.proposed);
+        EXPECT_EQ(taken, c.taken) << c.sources.join(',').toStdString();
+        if (taken)
+            EXPECT_EQ(action, Qt::CopyAction);
+        EXPECT_EQ(Sources(), c.sources);
+        EXPECT_EQ(QFileInfo(model->projectFile()).absoluteFilePath(), c.projectFile.isEmpty() ? "" : c.projectFile);
+        EXPECT_EQ(controller->scrollFrame(), 0);
+        EXPECT_TRUE(QFileInfo::exists(second));
+    }
+
+    // While playing nothing is opened.
+    Action("actionPlay")->trigger();
+    ASSERT_TRUE(controller->isPlaying());
+    EXPECT_TRUE(Drop({QUrl::fromLocalFile(second)}, Qt::CopyAction).first);
+    EXPECT_EQ(Sources(), QStringList({"talk.mp3"}));
+    Action("actionStop")->trigger();
+}
+
+TEST_F(WindowFilesTest, RecentEntriesOpenAndGoneFilesLeaveWhenTheMenuOpens)
+{
+    MakeWindow();
+    const QString gone = Home() + "/gone.mp3";
+    ASSERT_TRUE(QFile::copy(fixturePath("project", "second.mp3"), gone));
+    const QString project = MakeProject(fixturePath("project", "tagged.mp3"), "Show.flxproj");
+    controller->setRecentFiles({gone, project, fixturePath("project", "talk.mp3")});
+    ASSERT_EQ(RecentEntries().size(), 3);
+    QFile::remove(gone);
+    // Still offered until the menu opens again.
+    EXPECT_EQ(RecentEntries().size(), 3);
+    auto* menu = mainWindow->findChild<QMenu*>("menuFile");
+    emit menu->aboutToShow();
+    ASSERT_EQ(RecentEntries().size(), 2);
+    EXPECT_TRUE(RecentEntries()[0]->text().endsWith("Show.flxproj"));
+
+    RecentEntries()[1]->trigger();
+    EXPECT_EQ(Sources(), QStringList({"talk.mp3"}));
+    EXPECT_TRUE(model->projectFile().isEmpty());
+    RecentEntries()[1]->trigger();
+    EXPECT_EQ(Sources(), QStringList({"tagged.mp3"}));
+    EXPECT_FALSE(model->projectFile().isEmpty());
+    EXPECT_TRUE(Action("actionPlay")->isEnabled());
+}
+
+TEST_F(WindowFilesTest, ClosingWithUnsavedChangesAsksAndOnlyAClosedWindowWritesItsSettings)
+{
+    MakeWindow();
+    InstallTwoFragments();
+    controller->setSelectionStart(10);
+    controller->setSelectionEnd(20);
+    Action("actionDelete")->trigger();
+    ASSERT_FALSE(model->m_pUndoStack->isClean());
+    {
+        MessageBoxAnswerer answers({QMessageBox::Cancel});
+        EXPECT_FALSE(mainWindow->close());
+        ASSERT_EQ(answers.shown.size(), 1u);
+        EXPECT_EQ(answers.shown[0].text, "Save changes to untitled project?");
+    }
+    EXPECT_TRUE(mainWindow->isVisible());
+    QSettings settings;
+    EXPECT_FALSE(settings.contains("Settings/mainWindowGeometry"));
+    EXPECT_FALSE(settings.contains("Settings/playSelUsingSpace"));
+    EXPECT_FALSE(settings.contains("MainWindow/Settings/size"));
+
+    MessageBoxAnswerer answers({QMessageBox::No});
+    EXPECT_TRUE(mainWindow->close());
+    EXPECT_EQ(answers.shown.size(), 1u);
+    EXPECT_FALSE(mainWindow->isVisible());
+    settings.sync();
+    EXPECT_TRUE(settings.contains("Settings/mainWindowGeometry"));
+    EXPECT_TRUE(settings.contains("Settings/playSelUsingSpace"));
+    EXPECT_TRUE(settings.contains("MainWindow/Settings/size"));
+}
+
+TEST_F(WindowFilesTest, FileHandedOverWaitsForSaveAsAndItsDialog)
+{
+    QSettings().setValue("Warnings/ShowSaveProjWarnDlg", false);
+    MakeWindow();
+    InstallTwoFragments();
+    const QString path = fixturePath("project", "talk.mp3");
+    QString pendingInside;
+    QStringList sourcesInside;
+    ModalHook hook([&](QWidget* widget) {
+        if (!qobject_cast<QFileDialog*>(widget)) {
+            static_cast<QDialog*>(widget)->reject();
+            return;
+        }
+        mainWindow->SetPendingOpenPath(path);
+        QTest::qWait(1600);
+        pendingInside = mainWindow->PendingOpenPath();
+        sourcesInside = Sources();
+        static_cast<QDialog*>(widget)->reject();
+    });
+    QElapsedTimer watchdog;
+    watchdog.start();
+    Action("actionSave_Project_As")->trigger();
+    EXPECT_LT(watchdog.elapsed(), 10000);
+    EXPECT_EQ(hook.classes, QStringList({"QFileDialog"}));
+    EXPECT_EQ(pendingInside, path);
+    EXPECT_EQ(sourcesInside, QStringList({"cbr128_joint.mp3", "cbr128_joint.mp3"}));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return controller->isPlaying(); }, 2000));
+    EXPECT_EQ(Sources(), QStringList({"talk.mp3"}));
     Action("actionStop")->trigger();
 }
 
