@@ -184,9 +184,28 @@ TEST_F(UsageFlagsTest, CheckRunsEveryFortyFirstTickAndAnyChangeStartsTheCountAga
     controller->checkTimerEvents();
     EXPECT_EQ(controller->activeHelpName(), "help_top_logo_record");
 
-    // So do the pane and the history.
+    // So do the pane, the history and the open flow.
     controller->setNavDrawerPaneName("tags");
     EXPECT_EQ(controller->HelpTicks(), 0);
+    InstallDocument(SilentList(100));
+    const auto ticks = [this](int count) {
+        for (int tick = 0; tick < count; ++tick)
+            controller->checkTimerEvents();
+        return controller->HelpTicks();
+    };
+    ASSERT_EQ(ticks(7), 7);
+    controller->setSelectionStart(10);
+    controller->setSelectionEnd(20);
+    controller->actionDeleteFrames();
+    EXPECT_EQ(controller->HelpTicks(), 0);
+    ASSERT_EQ(ticks(5), 5);
+    // The deletion is not saved; the source lies outside the Music folder.
+    QSettings().setValue("Warnings/ShowMacMusicWarningDlg", false);
+    MessageBoxAnswerer answers({QMessageBox::No});
+    controller->actionOpenFileList({fixturePath("project", "talk.mp3")});
+    EXPECT_EQ(answers.shown.size(), 1u);
+    EXPECT_EQ(controller->HelpTicks(), 0);
+    EXPECT_TRUE(QSettings().value("HelpUsage/FileOpen").toBool());
 }
 
 TEST_F(UsageFlagsTest, GlideAfterATouchRelease)
