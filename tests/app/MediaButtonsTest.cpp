@@ -18,9 +18,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        TestPlayer::Options slow;
-        slow.tickMs = 1000;
-        TestPlayer::Install(slow);
+        PlayUntilStopped();
     }
 
     bool ShowsIcon(QAction* action, const char* path) const

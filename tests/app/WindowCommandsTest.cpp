@@ -34,10 +34,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        // Plays that last until stopped, without sound.
-        TestPlayer::Options slow;
-        slow.tickMs = 1000;
-        TestPlayer::Install(slow);
+        PlayUntilStopped();
     }
 
     // Sends a key event straight to the window; whether the window (or the

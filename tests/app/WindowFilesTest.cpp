@@ -36,9 +36,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        TestPlayer::Options slow;
-        slow.tickMs = 1000;
-        TestPlayer::Install(slow);
+        PlayUntilStopped();
     }
 
     // The File menu's entries after its separator for recent files, as shown.

@@ -2,6 +2,7 @@
 // where pages open through the desktop's opener: a recording stand-in for
 // xdg-open found first in PATH. The manual test also runs from a copy of
 // this program in a folder without the manual beside it.
+#include "DialogTestTools.h"
 #include "ModalHook.h"
 #include "OxQmlController.h"
 #include "WindowTestTools.h"
@@ -9,7 +10,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -30,23 +30,6 @@ protected:
             qputenv("PATH", QByteArray(FRAMELACE_TEST_STUBS ":") + qgetenv("PATH"));
     }
 
-    // What the opener was asked to open, waiting up to 5 s for count lines.
-    QStringList Opened(int count) const
-    {
-        QStringList urls;
-        QElapsedTimer timer;
-        timer.start();
-        do {
-            QFile record(m_record);
-            if (record.open(QIODevice::ReadOnly | QIODevice::Text))
-                urls = QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts);
-            if (urls.size() >= count)
-                break;
-            QTest::qWait(20);
-        } while (timer.elapsed() < 5000);
-        return urls;
-    }
-
     QString m_record;
 };
 
@@ -54,7 +37,7 @@ TEST_F(WindowHelpTest, SupportPageOpensInTheBrowser)
 {
     MakeWindow();
     Action("actionContact_Support")->trigger();
-    EXPECT_EQ(Opened(1), QStringList({FRAMELACE_WEB_ORIGIN "/support.html"}));
+    EXPECT_EQ(OpenedUrls(1), QStringList({FRAMELACE_WEB_ORIGIN "/support.html"}));
 }
 
 TEST_F(WindowHelpTest, ManualOpensOrABoxSaysItCannot)
@@ -75,7 +58,7 @@ TEST_F(WindowHelpTest, ManualOpensOrABoxSaysItCannot)
         ASSERT_EQ(QFileInfo::exists(manual), qEnvironmentVariableIntValue("FRAMELACE_MANUAL_EXPECTED") == 1);
     Action("actionView_Manual_PDF")->trigger();
     if (QFileInfo::exists(manual)) {
-        EXPECT_EQ(Opened(1), QStringList({QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath()).toString()}));
+        EXPECT_EQ(OpenedUrls(1), QStringList({QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath()).toString()}));
         EXPECT_TRUE(hook.classes.isEmpty());
     } else {
         // The opener would start for a missing file too and report success.
@@ -83,7 +66,7 @@ TEST_F(WindowHelpTest, ManualOpensOrABoxSaysItCannot)
         EXPECT_EQ(text, "Unable to launch the default PDF viewer");
         EXPECT_EQ(icon, QMessageBox::Critical);
         QTest::qWait(300);
-        EXPECT_TRUE(Opened(0).isEmpty());
+        EXPECT_TRUE(OpenedUrls(0).isEmpty());
     }
 }
 
