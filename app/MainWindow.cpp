@@ -58,7 +58,9 @@ MainWindow::MainWindow(QWidget* parent)
     m_recentFilesSeparator = m_ui->menuFile->addSeparator();
     for (QAction* action : m_recentFileActs)
         m_ui->menuFile->addAction(action);
-    // The entries are pruned of gone files before the menu opens.
+    // Drops the entries whose files are gone; the window hears of the list
+    // only once its slot is connected below.
+    m_controller->addRecentFile(QString());
     connect(m_ui->menuFile, &QMenu::aboutToShow, this, &MainWindow::FileMenuAboutToShow);
     readSettings(true);
 
@@ -133,7 +135,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::loadProject(const QString& path)
 {
-    if (!m_controller->CheckAndPromptForUnsavedChanges(false, true, false))
+    if (!m_controller->CheckAndPromptForUnsavedChanges(false, false, false))
         return;
     m_controller->loadProjectUrl(QUrl::fromLocalFile(path));
     updateDesktopViews(true);

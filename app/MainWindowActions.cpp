@@ -120,7 +120,8 @@ void MainWindow::on_actionExit_triggered()
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
-    // A cancelled question keeps the window as it was, settings included.
+    // Cancelling the unsaved-changes question keeps the window, and its
+    // settings unwritten.
     if (!m_controller->CheckAndPromptForUnsavedChanges(false, false, false)) {
         e->ignore();
         return;

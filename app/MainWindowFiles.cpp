@@ -122,6 +122,7 @@ void MainWindow::updateRecentFileActions()
 
 void MainWindow::FileMenuAboutToShow()
 {
+    // Files removed since the list was built leave it before the menu opens.
     m_controller->addRecentFile(QString());
 }
 

@@ -20,8 +20,10 @@ CONF="$XDG_CONFIG_HOME/Ox Software Ltd/Framelace.conf"
 MAIN_TITLE="^Framelace - Untitled Project\$"
 XVFB_PID=
 PROGRAM_PID=
+PULSE=
 
 cleanup() {
+  [ -n "$PULSE" ] && pulseaudio --kill 2>/dev/null || true
   [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -45,6 +47,28 @@ start_x() {
   done
   [ -s "$ROOT/display" ] || fail "Xvfb did not start"
   export DISPLAY=":$(cat "$ROOT/display")"
+}
+
+# start_sound: a private sound server whose default device is a null sink.
+start_sound() {
+  pulseaudio -D --exit-idle-time=-1 -n --load="module-null-sink sink_name=nullsink" \
+    --load=module-native-protocol-unix 2>/dev/null || fail "pulseaudio did not start"
+  PULSE=1
+  for _ in $(seq 50); do
+    pactl info >/dev/null 2>&1 && return
+    sleep 0.2
+  done
+  fail "pulseaudio does not answer"
+}
+
+# playing SECONDS: whether a stream plays into the sound server within that
+# time.
+playing() {
+  for _ in $(seq $(($1 * 10))); do
+    [ -n "$(pactl list short sink-inputs)" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # start ARGS...: the program in the background.
@@ -214,6 +238,30 @@ help | version | unknown_option)
   [ ! -f "$CONF" ] || fail "settings written"
   ;;
 
+plays | edit_only | two_files)
+  # The file named opens as audio and plays, unless -e is given; of two
+  # files only the first is opened.
+  start_x 1280x1024
+  start_sound
+  quiet_start
+  for name in song second; do cp "$BUILD/fixtures/mp3/cbr128_joint.mp3" "$ROOT/$name.mp3"; done
+  case $CASE in
+  plays) start "$ROOT/song.mp3" ;;
+  edit_only) start -e "$ROOT/song.mp3" ;;
+  two_files) start -e "$ROOT/song.mp3" "$ROOT/second.mp3" ;;
+  esac
+  main=$(main_window)
+  if [ "$CASE" = plays ]; then
+    playing 10 || fail "nothing plays"
+  else
+    ! playing 2 || fail "it plays"
+  fi
+  exit_program "$main"
+  recent=$(setting Settings recentFileList)
+  grep -q "$ROOT/song.mp3" <<<"$recent" || fail "the file was not opened (recent files: $recent)"
+  if grep -q second <<<"$recent"; then fail "the second file was opened"; fi
+  ;;
+
 first_size_1280x800 | first_size_1024x768)
   # First start: 1280 x 778, or the screen less 100 where it is smaller.
   screen=${CASE#first_size_}
@@ -308,6 +356,23 @@ manual)
     "Move Next Edit Point" "Shift+PgDown" "Ctrl+Shift+Home" "Shift+End" "Ctrl+Right" "Alt+Shift++" "Shift+Up"; do
     grep -qF -- "$words" <<<"$text" || fail "manual lacks '$words'"
   done
+  ;;
+
+installed)
+  # The installed program finds its helper library and shared files beside
+  # itself, as in the build tree.
+  cmake --install "$BUILD" --prefix "$ROOT/prefix" >/dev/null || fail "install failed"
+  for file in bin/framelace lib/framelace/liboxlibavlib.so share/framelace/Framelace_Manual.pdf \
+    share/framelace/licence.html share/applications/framelace.desktop share/icons/hicolor/48x48/apps/framelace.png; do
+    [ -f "$ROOT/prefix/$file" ] || fail "$file not installed"
+  done
+  start_x 1280x1024
+  quiet_start
+  PROGRAM=$ROOT/prefix/bin/framelace
+  start
+  main=$(main_window)
+  exit_program "$main"
+  if grep -q "error loading AAC library" "$ROOT/out"; then fail "the installed program lacks its library"; fi
   ;;
 
 run_script)
