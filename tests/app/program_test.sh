@@ -165,9 +165,11 @@ fresh_accept)
   colours=$(convert "$ROOT/shot.png" -format %k info:)
   [ "$colours" -gt 200 ] || fail "the window looks blank ($colours colours)"
   # The tool bars' rows, where the icons are: blue, green and red shapes.
+  # Without a document most commands are off and their icons grey; Open,
+  # Record and the options' icons keep their colours.
   toolbars=$(convert "$ROOT/shot.png" -crop 1280x200+0+20 -colorspace HSL -channel G -separate \
     -threshold 50% -format "%[fx:mean]" info:)
-  awk -v m="$toolbars" 'BEGIN { exit !(m > 0.01) }' || fail "no coloured icons in the tool bars ($toolbars)"
+  awk -v m="$toolbars" 'BEGIN { exit !(m > 0.003) }' || fail "no coloured icons in the tool bars ($toolbars)"
   exit_program "$main"
   ;;
 
