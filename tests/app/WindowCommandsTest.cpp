@@ -531,3 +531,29 @@ TEST_F(WindowCommandsTest, PreferencesComeBackInANewWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowCommandsTest, AboutAndRateOpenTheirDialogsOverTheWindow)
+{
+    MakeWindow();
+    QSettings().setValue("Warnings/ShowRateAppDlg2022-01-12", false);
+    QList<QWidget*> parents;
+    bool boxShown = true;
+    ModalHook hook([&](QWidget* widget) {
+        parents.append(widget->parentWidget());
+        if (auto* box = widget->findChild<QCheckBox*>("checkBoxDontShowAgain"))
+            boxShown = box->isVisible();
+        static_cast<QDialog*>(widget)->reject();
+    });
+    Action("action_About")->trigger();
+    Action("actionRate")->trigger();
+    EXPECT_EQ(hook.classes, QStringList({"OxAboutDlg", "OxRateAppDlg"}));
+    EXPECT_EQ(parents, (QList<QWidget*>{mainWindow, mainWindow}));
+    // On request the rating dialog re-arms its automatic prompt and hides
+    // the box that would disarm it.
+    EXPECT_FALSE(boxShown);
+    EXPECT_TRUE(QSettings().value("Warnings/ShowRateAppDlg2022-01-12").toBool());
+}
+
+} // namespace
