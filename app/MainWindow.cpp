@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "OxFrameEditForm.h"
+#include "OxFrameWidget.h"
 #include "OxGlobals.h"
 #include "OxGuideDialog.h"
 #include "OxMessageBox.h"
@@ -69,8 +70,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_controller, &OxQmlController::hasFragmentsChanged, this, &MainWindow::HasFragmentsChanged);
     connect(m_controller, &OxQmlController::TrackInfoUpdated, form, &OxFrameEditForm::TrackInfoUpdated);
     connect(m_controller, &OxQmlController::calcViews, form, &OxFrameEditForm::CalcViews);
-    connect(m_controller, &OxQmlController::updateWidget, form->ui->widgetMP3Frames,
-            QOverload<>::of(&QWidget::update));
+    connect(m_controller, &OxQmlController::updateWidget, form->ui->widgetMP3Frames, &OxFrameWidget::CalcViews);
     connect(m_controller, &OxQmlController::updateWidget, form->ui->widgetFrameMap,
             QOverload<>::of(&QWidget::update));
     connect(m_controller, &OxQmlController::playPositionChangedViewUpdate, form,

@@ -182,8 +182,8 @@ void MainWindow::PlayScrollbarPositionChanged_triggered(double nNewPosition)
     ScrollValueChanged(f);
     OxFrameEditForm* form = m_ui->widgetFrameView;
     form->ScrollValueChanged(f);
-    // FILLED BY THE EDITOR VIEWS: the overview map's and the frame view's
-    // ScrollValueChanged(f).
+    form->ui->widgetFrameMap->ScrollValueChanged(f);
+    form->ui->widgetMP3Frames->ScrollValueChanged(f);
     form->ui->widgetMP3CaretRuler->update();
 }
 

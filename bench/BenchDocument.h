@@ -57,6 +57,16 @@ public:
         return QString();
     }
 
+    // Opens the source of the command line; false, with the reason
+    // printed, when it does not open.
+    bool OpenSource()
+    {
+        const QString error = Open(source);
+        if (!error.isEmpty())
+            std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
+        return error.isEmpty();
+    }
+
     const QString source;
     // How many times each step is timed; the best time counts.
     const int runs;

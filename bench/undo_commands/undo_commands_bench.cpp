@@ -34,11 +34,8 @@ size_t HeapInUse()
 int main(int argc, char** argv)
 {
     BenchDocument bench(argc, argv);
-    const QString error = bench.Open(bench.source);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
+    if (!bench.OpenSource())
         return 1;
-    }
     OxQmlController* controller = bench.controller;
     QUndoStack* stack = bench.model->m_pUndoStack;
     OxRepackInfoPtrListPtr doc = bench.model->GetAudioFragmentList()->GetRepackInfoPtrList();

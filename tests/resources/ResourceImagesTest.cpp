@@ -49,7 +49,7 @@ std::ostream& operator<<(std::ostream& out, const Image& image) { return out << 
 // Sizes are the 1x images' pixels, which are logical pixels: tool-bar and
 // menu icons 32 (shown at 32, 20 or 16); the round dialog buttons 64; a
 // NAME@2x image has twice the pixels of the size it is shown at. Mouse
-// cursors are 24 x 24 pixels: X11 shows a cursor's pixels as they are.
+// cursors are 22 x 22 logical pixels, 44 x 44 in their 2x images.
 const Image kImages[] = {
     // File menu and main tool bar
     {":/Resources/action_open.png", 32, 32},
@@ -119,12 +119,12 @@ const Image kImages[] = {
     {":/Resources/action_convert_big.png", 64, 64},
     {":/Resources/action_converting_big.png", 64, 64},
     // Frame view's mouse cursors
-    {":/Resources/arrow_scrub@2x.png", 24, 24},
-    {":/Resources/hand_scrub@2x.png", 24, 24},
-    {":/Resources/closedhand_scrub@2x.png", 24, 24},
-    {":/Resources/sel_adjust_both@2x.png", 24, 24},
-    {":/Resources/sel_adjust_left@2x.png", 24, 24},
-    {":/Resources/sel_adjust_right@2x.png", 24, 24},
+    {":/Resources/arrow_scrub@2x.png", 44, 44},
+    {":/Resources/hand_scrub@2x.png", 44, 44},
+    {":/Resources/closedhand_scrub@2x.png", 44, 44},
+    {":/Resources/sel_adjust_both@2x.png", 44, 44},
+    {":/Resources/sel_adjust_left@2x.png", 44, 44},
+    {":/Resources/sel_adjust_right@2x.png", 44, 44},
     // Guides, about, new-version and rate dialogs
     {":/Resources/Framelace_512.png", 512, 512},
     {":/Resources/stop_guide.png", 16, 16},
@@ -207,7 +207,7 @@ TEST_P(OneTimesImage, HasATwoTimesSibling)
 
 INSTANTIATE_TEST_SUITE_P(All, OneTimesImage, ::testing::ValuesIn(oneTimesImages()), testName);
 
-// The frame view makes its cursors with these hot spots (in the image's
+// The frame view makes its cursors with these hot spots (in logical
 // pixels): each must lie on the drawing, not beside it.
 struct Cursor
 {
@@ -221,9 +221,9 @@ const Cursor kCursors[] = {
     {":/Resources/arrow_scrub@2x.png", {1, 2}},
     {":/Resources/hand_scrub@2x.png", {11, 11}},
     {":/Resources/closedhand_scrub@2x.png", {11, 11}},
-    {":/Resources/sel_adjust_both@2x.png", {12, 12}},
-    {":/Resources/sel_adjust_left@2x.png", {12, 12}},
-    {":/Resources/sel_adjust_right@2x.png", {12, 12}},
+    {":/Resources/sel_adjust_both@2x.png", {11, 11}},
+    {":/Resources/sel_adjust_left@2x.png", {11, 11}},
+    {":/Resources/sel_adjust_right@2x.png", {11, 11}},
 };
 
 class CursorImage : public ::testing::TestWithParam<Cursor>
@@ -234,7 +234,8 @@ TEST_P(CursorImage, HotSpotIsOnTheDarkDrawing)
 {
     const QImage image = QImage(GetParam().path).convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(image.isNull());
-    const QRgb pixel = image.pixel(GetParam().hotSpot);
+    EXPECT_EQ(image.devicePixelRatio(), 2.0);
+    const QRgb pixel = image.pixel(GetParam().hotSpot * 2);
     EXPECT_EQ(qAlpha(pixel), 255);
     EXPECT_LT(qGray(pixel), 160) << "the hot spot is on the white rim, not on the cursor";
 }
