@@ -80,8 +80,10 @@ AudioInfo::AudioInfo(boost::shared_ptr<audio_lib> encoder, const QAudioFormat& f
         return;
     }
     m_pTempFile.reset(new QTemporaryFile(QDir::tempPath() + QDir::separator() + "FLX_REC-XXXXXX.mp3"));
-    if (!m_pTempFile->open())
+    if (!m_pTempFile->open()) {
         RecordError(0, tr("Unable to open recording output file"));
+        m_pEncoder->ExitMP3();
+    }
 }
 
 AudioInfo::~AudioInfo()

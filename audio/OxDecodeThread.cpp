@@ -117,7 +117,9 @@ void OxDecodeThread::run()
     }
 
     if (m_pSink) {
-        m_pSink->flush();
+        // stop() also ends the encoder here, on the thread that drove it: an
+        // encoder program is this thread's child.
+        m_pSink->stop();
         if (m_errorText.isEmpty())
             m_errorText = m_pSink->errorText();
     }

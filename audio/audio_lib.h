@@ -67,8 +67,9 @@ public:
 
     // The usable codecs for a request, in the order they are offered.
     // Decoders: one, for the audio type "mp3" the MP3 decoder, for any other
-    // type the AAC decoder. Encoders (reader empty): the AAC encoder, then
-    // WAV when the type is exactly "wav".
+    // type the AAC decoder. Encoders (reader empty): LAME (the library, else
+    // the program, when found), the AAC encoder, then WAV when the type is
+    // exactly "wav".
     static QList<Ptr> AudioLibFactory(boost::shared_ptr<OxAudioFrameReader> reader, bool encoder, const QString& type);
     // Appends the codec when it is valid; returns IsValid().
     static bool AppendValidLib(QList<Ptr>& list, Ptr codec);
@@ -105,7 +106,7 @@ public:
     virtual int readDecodedMP3(char* out, int outCap);
     // The index-th output format, or null past the end (decoders: null).
     virtual supported_format* getSupportedFormat(int index) = 0;
-    // "aac" or "wav"; only encoders are asked.
+    // "mp3", "aac" or "wav"; only encoders are asked.
     virtual QString GetFileType() = 0;
     // True without a reader or at the end of its stream.
     virtual bool oxfeof();

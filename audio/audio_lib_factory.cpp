@@ -1,6 +1,8 @@
 // The codec factory: the one place that knows every concrete codec.
 #include "audio_lib.h"
 
+#include "audio_cmdlib.h"
+#include "audio_dlllib.h"
 #include "audio_macfilelib.h"
 #include "audio_maclib.h"
 #include "audio_macrlib.h"
@@ -11,8 +13,9 @@ QList<audio_lib::Ptr> audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameR
 {
     QList<Ptr> list;
     if (encoder) {
-        // The MP3 encoders (LAME as a library, else as a program) go first,
-        // at most one of them, once they exist.
+        // One MP3 encoder at most: LAME as a library, else as a program.
+        if (!AppendValidLib(list, Ptr(new audio_dlllib(reader))))
+            AppendValidLib(list, Ptr(new audio_cmdlib(reader)));
         AppendValidLib(list, Ptr(new audio_macrlib(reader)));
         if (type == QLatin1String("wav"))
             AppendValidLib(list, Ptr(new audio_wavlib(reader)));

@@ -642,6 +642,11 @@ public:
     using NormalizeDialogFactory = std::function<QDialog*(OxRepackInfoPtrListPtr frames, QWidget* parent)>;
     static void SetNormalizeDialogFactory(NormalizeDialogFactory factory);
 
+    // Runs the recording dialog over the dialog parent. The recording is
+    // only written where the user saves it; the document is untouched and
+    // no document lock is taken.
+    Q_INVOKABLE void actionRecord();
+
     // ---- Tracks ----------------------------------------------------------------
 
     void CheckTrackCommandsEnabled();

@@ -1,10 +1,11 @@
 // The play state, the play entry points over one play thread per request,
-// and what moves or ends a running play thread.
+// what moves or ends a running play thread, and recording.
 #include "OxQmlController.h"
 
 #include "OxAudioFragmentList.h"
 #include "OxDocumentLock.h"
 #include "OxPlayThread.h"
+#include "OxRecord.h"
 #include "OxRepackInfoPtrList.h"
 
 #include <QTimer>
@@ -264,4 +265,10 @@ void OxQmlController::pitchChanged(double value)
 void OxQmlController::tempoChanged(double value)
 {
     PassPlayValue(m_tempo, value, &OxPlayThread::TempoChanged);
+}
+
+void OxQmlController::actionRecord()
+{
+    OxRecord dialog(this, m_pParentWidget);
+    dialog.exec();
 }

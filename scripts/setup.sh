@@ -8,7 +8,7 @@ PACKAGES=(
   qtbase5-dev qtmultimedia5-dev libqt5svg5-dev
   libboost-serialization-dev libboost-iostreams-dev libboost-filesystem-dev
   libmpg123-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
-  libtag1-dev libsoundtouch-dev zlib1g-dev
+  libtag1-dev libsoundtouch-dev zlib1g-dev libmp3lame-dev libpulse-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   ffmpeg lame sox mpg123 espeak-ng

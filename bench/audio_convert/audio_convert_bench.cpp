@@ -1,12 +1,16 @@
 // One conversion as the program does it: open the source, decode it through
 // OxDecodeThread into the encoder sink, put the result into place (or only
-// scan the peaks). Prints the wall time and the peak memory.
-// usage: audio_convert_bench SOURCE OUTPUT wav|m4a|scan
+// scan the peaks). mp3lib and mp3prog encode MP3 at 128 kbit/s CBR with the
+// LAME library or the lame program found in their default places. Prints
+// the wall time and the peak memory.
+// usage: audio_convert_bench SOURCE OUTPUT wav|m4a|mp3lib|mp3prog|scan
 #include "AudioInfo.h"
 #include "BenchTools.h"
 #include "OxDecodeThread.h"
 #include "OxFrameSizeInfo.h"
 #include "OxLibavLoad.h"
+#include "audio_cmdlib.h"
+#include "audio_dlllib.h"
 #include "audio_lib.h"
 
 #include <QCoreApplication>
@@ -19,7 +23,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: audio_convert_bench SOURCE OUTPUT wav|m4a|scan\n");
+        std::fprintf(stderr, "usage: audio_convert_bench SOURCE OUTPUT wav|m4a|mp3lib|mp3prog|scan\n");
         return 2;
     }
     gp_OxLibavLoad = new OxLibavLoad();
@@ -44,10 +48,21 @@ int main(int argc, char** argv)
         pcm.setSampleType(QAudioFormat::SignedInt);
         pcm.setByteOrder(QAudioFormat::LittleEndian);
         pcm.setCodec("audio/pcm");
-        const QString type = mode == "wav" ? "wav" : "aac";
-        for (const audio_lib::Ptr& codec : audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader>(), true, "wav"))
-            if (codec->GetFileType() == type)
-                encoder = codec;
+        const boost::shared_ptr<OxAudioFrameReader> none;
+        if (mode == "mp3lib") {
+            encoder.reset(new audio_dlllib(none));
+        } else if (mode == "mp3prog") {
+            encoder.reset(new audio_cmdlib(none));
+        } else {
+            const QString type = mode == "wav" ? "wav" : "aac";
+            for (const audio_lib::Ptr& codec : audio_lib::AudioLibFactory(none, true, "wav"))
+                if (codec->GetFileType() == type)
+                    encoder = codec;
+        }
+        if (!encoder || !encoder->IsValid()) {
+            std::fprintf(stderr, "no encoder for %s\n", qPrintable(mode));
+            return 1;
+        }
     }
     OxDecodeThread thread(list, pcm, encoder, bitrate_mode_cbr, 128, 0, encode ? 1.0 : 0.0, encode ? channels : 0,
                           encode ? rate : 0, encode, 1.0, 0.0, nullptr);

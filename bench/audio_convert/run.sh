@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Converts the 60-minute 128 kbit/s MP3 and an m4a made from it to WAV and
-# to m4a (AAC 128 kbit/s), and scans their peaks, each against ffmpeg doing
+# Converts the 60-minute 128 kbit/s MP3 and an m4a made from it to WAV, to
+# m4a (AAC 128 kbit/s) and to MP3 (128 kbit/s CBR, with the LAME library and
+# with the lame program), and scans their peaks, each against ffmpeg doing
 # the same in the same run, with the files in the page cache. Prints the
 # times, the ratios against their goals and our peak memory.
 # usage: run.sh AUDIO_CONVERT_BENCH MEDIA_DIR
@@ -44,8 +45,15 @@ for SRC in "$MP3" "$M4A"; do
   f=$(best_ms ffmpeg -nostdin -v error -y -i "$SRC" -c:a aac -b:a 128k "$OUT.m4a")
   read -r o p < <(ours "$SRC" "$OUT.m4a" m4a)
   report "$name to m4a" "$o" "$f" 1.2 "$p"
+  f=$(best_ms ffmpeg -nostdin -v error -y -i "$SRC" -c:a libmp3lame -b:a 128k "$OUT.mp3")
+  read -r o lib_peak < <(ours "$SRC" "$OUT.mp3" mp3lib)
+  report "$name to MP3 (library)" "$o" "$f" 1.2 "$lib_peak"
+  read -r o prog_peak < <(ours "$SRC" "$OUT.mp3" mp3prog)
+  report "$name to MP3 (program)" "$o" "$f" 1.3 "$prog_peak"
+  awk -v p="$prog_peak" -v l="$lib_peak" \
+    'BEGIN { printf "%-22s program peak - library peak: %d MB (goal: at most 100 MB)\n", "", (p - l) / 1024 }'
   f=$(best_ms ffmpeg -nostdin -v info -i "$SRC" -af volumedetect -f null -)
   read -r o p < <(ours "$SRC" /dev/null scan)
   report "$name peak scan" "$o" "$f" 1.3 "$p"
 done
-rm -f "$OUT.wav" "$OUT.m4a"
+rm -f "$OUT.wav" "$OUT.m4a" "$OUT.mp3"

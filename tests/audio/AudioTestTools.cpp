@@ -10,8 +10,11 @@
 #include "OxRepackInfoPtrList.h"
 #include "audio_lib.h"
 
+#include <QAudioDeviceInfo>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryFile>
@@ -47,6 +50,26 @@ QByteArray runTool(const QString& program, const QStringList& arguments, int* ex
     if (exitCode)
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return process.readAllStandardOutput();
+}
+
+QAudioFormat pcmFormat(int rate, int channels, int bits, QAudioFormat::SampleType type)
+{
+    QAudioFormat format;
+    format.setSampleRate(rate);
+    format.setChannelCount(channels);
+    format.setSampleSize(bits);
+    format.setSampleType(type);
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    format.setCodec("audio/pcm");
+    return format;
+}
+
+audio_lib::Ptr encoderOfType(const QString& type)
+{
+    for (const audio_lib::Ptr& codec : audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader>(), true, "wav"))
+        if (codec->GetFileType() == type)
+            return codec;
+    return audio_lib::Ptr();
 }
 
 OxRepackInfoPtrListPtr openList(const QString& path, OxAudioFilePtr* file)
@@ -133,19 +156,9 @@ ProbedStream probeAudio(const QString& path)
 QString convertToWav(OxRepackInfoPtrListPtr list, const QString& wavPath, double tempo, double pitch)
 {
     const OxFrameSizeInfoPtr format = list->GetFirstFramesSizeInfo();
-    QAudioFormat pcm;
-    pcm.setSampleRate(format->GetSampleRate());
-    pcm.setChannelCount(format->GetChannels());
-    pcm.setSampleSize(16);
-    pcm.setSampleType(QAudioFormat::SignedInt);
-    pcm.setByteOrder(QAudioFormat::LittleEndian);
-    pcm.setCodec("audio/pcm");
-    audio_lib::Ptr wav;
-    for (const audio_lib::Ptr& codec : audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader>(), true, "wav"))
-        if (codec->GetFileType() == "wav")
-            wav = codec;
-    OxDecodeThread thread(list, pcm, wav, bitrate_mode_cbr, 0, 0, 1.0, format->GetChannels(), format->GetSampleRate(),
-                          true, tempo, pitch, nullptr);
+    OxDecodeThread thread(list, pcmFormat(format->GetSampleRate(), format->GetChannels()), encoderOfType("wav"),
+                          bitrate_mode_cbr, 0, 0, 1.0, format->GetChannels(), format->GetSampleRate(), true, tempo,
+                          pitch, nullptr);
     thread.start();
     thread.wait();
     if (!thread.m_errorText.isEmpty())
@@ -225,4 +238,88 @@ bool soundServerRunning()
     int status = -1;
     runTool("pactl", {"info"}, &status);
     return status == 0;
+}
+
+QAudioDeviceInfo monitorDevice()
+{
+    for (const QAudioDeviceInfo& device : QAudioDeviceInfo::availableDevices(QAudio::AudioInput))
+        if (device.deviceName() == "nullsink.monitor")
+            return device;
+    return QAudioDeviceInfo();
+}
+
+QString toneWav(const QString& folder, double seconds, double frequency)
+{
+    const QString path = QString("%1/tone_%2_%3.wav").arg(folder).arg(seconds).arg(frequency);
+    int status = -1;
+    runTool("sox", {"-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", QString::number(seconds),
+                    "sine", QString::number(frequency), "vol", "0.5"},
+            &status);
+    EXPECT_EQ(status, 0);
+    return path;
+}
+
+SinkPlayer::SinkPlayer(const QString& file)
+{
+    m_process.start("paplay", {"--device=nullsink", file});
+    EXPECT_TRUE(m_process.waitForStarted());
+}
+
+SinkPlayer::~SinkPlayer()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+void SinkPlayer::wait()
+{
+    m_process.waitForFinished(-1);
+}
+
+void pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < timeoutMs)
+        pump(10);
+    return condition();
+}
+
+void resetMonitorVolume()
+{
+    runTool("pactl", {"set-source-volume", "nullsink.monitor", "100%"});
+    runTool("pactl", {"set-source-mute", "nullsink.monitor", "0"});
+}
+
+ToneSpan toneSpan(const std::vector<qint16>& samples, int channels, int sampleRate, int threshold)
+{
+    ToneSpan span;
+    const size_t frames = samples.size() / size_t(channels);
+    size_t first = frames;
+    size_t last = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        if (std::abs(int(samples[i * channels])) > threshold) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    if (first >= last)
+        return span;
+    span.start = double(first) / sampleRate;
+    span.end = double(last + 1) / sampleRate;
+    // The frequency away from both ends, where codecs smear the edges.
+    const size_t margin = std::min<size_t>(sampleRate / 10, (last - first) / 4);
+    const std::vector<qint16> middle(samples.begin() + (first + margin) * channels,
+                                     samples.begin() + (last - margin) * channels);
+    span.frequency = toneFrequency(middle, channels, sampleRate);
+    return span;
 }

@@ -6,11 +6,14 @@
 #include "OxEngineTypes.h"
 #include "audio_lib.h"
 
+#include <QAudioDeviceInfo>
+#include <QAudioFormat>
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,12 @@ std::string testName(const char* fixture);
 
 // Runs a program; its standard output. exitCode receives its exit status.
 QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
+
+// Interleaved little-endian PCM of the given rate, channels and sample size.
+QAudioFormat pcmFormat(int rate, int channels, int bits = 16, QAudioFormat::SampleType type = QAudioFormat::SignedInt);
+// The encoder of that output type ("mp3", "aac", "wav") the factory offers
+// now; empty when there is none.
+audio_lib::Ptr encoderOfType(const QString& type);
 
 // Opens a source and returns an edit list over all of it; fails the test
 // (and returns no list) when it does not open.
@@ -84,9 +93,12 @@ int maxDifference(const std::vector<qint16>& a, const std::vector<qint16>& b, si
 // The dominant frequency of one channel, by counting rising zero crossings.
 double toneFrequency(const std::vector<qint16>& samples, int channels, int sampleRate);
 
-// Records the null sink's monitor of the sound server scripts/test.sh
-// starts, as 16-bit stereo at 44100 Hz, from construction (once the first
-// bytes arrive) to stop().
+// ---- The sound server of scripts/test.sh: a null sink and its monitor ----
+
+// The server answers; without it the sound tests fail.
+bool soundServerRunning();
+// Records the null sink's monitor as 16-bit stereo at 44100 Hz, from
+// construction (once the first bytes arrive) to stop().
 class MonitorRecorder
 {
 public:
@@ -99,6 +111,39 @@ private:
     QProcess m_process;
     QByteArray m_data;
 };
+// The null sink's monitor as an input device (null when there is none).
+QAudioDeviceInfo monitorDevice();
+// A 16-bit stereo WAV at 44.1 kHz of a sine tone at half scale.
+QString toneWav(const QString& folder, double seconds, double frequency);
 
-// scripts/test.sh starts the server; without it the playback tests fail.
-bool soundServerRunning();
+// Plays a file into the null sink while it lives (paplay).
+class SinkPlayer
+{
+public:
+    explicit SinkPlayer(const QString& file);
+    ~SinkPlayer();
+    // Waits for the end of the file.
+    void wait();
+
+private:
+    QProcess m_process;
+};
+
+// Runs the event loop of this thread for a while.
+void pump(int ms);
+// Runs it until the condition holds, at most timeoutMs; the condition.
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+// The null sink's monitor back at full volume, not muted.
+void resetMonitorVolume();
+
+// Where a tone lies in decoded audio: the first and the last sample
+// louder than the threshold, in seconds, and its frequency between them.
+struct ToneSpan
+{
+    double start = 0;
+    double end = 0;
+    double frequency = 0;
+    double length() const { return end - start; }
+};
+ToneSpan toneSpan(const std::vector<qint16>& samples, int channels, int sampleRate, int threshold = 4000);

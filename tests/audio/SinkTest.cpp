@@ -27,26 +27,6 @@
 
 namespace {
 
-QAudioFormat pcmFormat(int rate, int channels, int bits = 16, QAudioFormat::SampleType type = QAudioFormat::SignedInt)
-{
-    QAudioFormat format;
-    format.setSampleRate(rate);
-    format.setChannelCount(channels);
-    format.setSampleSize(bits);
-    format.setSampleType(type);
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setCodec("audio/pcm");
-    return format;
-}
-
-audio_lib::Ptr encoderOfType(const QString& type)
-{
-    for (const audio_lib::Ptr& codec : audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader>(), true, "wav"))
-        if (codec->GetFileType() == type)
-            return codec;
-    return audio_lib::Ptr();
-}
-
 // An encoder that fails at its nth block (0: never) or when the stream ends.
 class FailingEncoder : public TestCodec
 {
