@@ -9,6 +9,7 @@
 #include "OxPlaybackControls.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
+#include "OxRecord.h"
 #include "ui_MainWindow.h"
 #include "ui_OxFrameEditForm.h"
 
@@ -39,6 +40,8 @@ MainWindow::MainWindow(QWidget* parent)
                                   QFileDialog::Options options) {
         return OxQmlController::getOpenFileName(parent, caption, dir, filter, {}, options);
     });
+    // The recording dialog remembers its folder through the window.
+    OxRecord::SetMainWindow(this, [this](const QString& path) { SetLastOpenPath(path); });
     // The guides draw their colours through the controller's dark mode while
     // there is one.
     OxGuideDialog::SetDarkModeColor(
@@ -122,6 +125,7 @@ MainWindow::~MainWindow()
     // a play thread's last reports would follow: stop playing, then cut the
     // document off from everything before deleting it.
     m_guideTimer.stop();
+    OxRecord::SetMainWindow(nullptr, {});
     m_controller->stopPlayback(true, false);
     disconnect(m_model->m_pUndoStack, nullptr, nullptr, nullptr);
     disconnect(m_model, nullptr, nullptr, nullptr);

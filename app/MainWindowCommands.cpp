@@ -264,7 +264,7 @@ void MainWindow::on_actionLoop_changed()
 
 void MainWindow::on_actionRecord_triggered()
 {
-    // FILLED BY THE RECORDING: m_controller->actionRecord();
+    m_controller->actionRecord();
 }
 
 // ---- Effects menu ------------------------------------------------------------

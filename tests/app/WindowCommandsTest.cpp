@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -554,6 +555,22 @@ TEST_F(WindowCommandsTest, AboutAndRateOpenTheirDialogsOverTheWindow)
     // the box that would disarm it.
     EXPECT_FALSE(boxShown);
     EXPECT_TRUE(QSettings().value("Warnings/ShowRateAppDlg2022-01-12").toBool());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowCommandsTest, RecordingDialogHandsItsFolderToTheWindow)
+{
+    const QString folder = Home() + "/recordings";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QSettings().setValue("Settings/RecordLastSavePath", folder);
+    MakeWindow();
+    ModalHook hook([](QWidget* widget) { widget->close(); });
+    Action("actionRecord")->trigger();
+    ASSERT_TRUE(hook.classes.contains("OxRecord")) << hook.classes.join(',').toStdString();
+    EXPECT_EQ(controller->lastOpenPath(), folder);
 }
 
 } // namespace
