@@ -5,6 +5,7 @@
 #include "OxGlobals.h"
 #include "OxGuideDialog.h"
 #include "OxMessageBox.h"
+#include "OxNormalizeDlg.h"
 #include "OxOptions.h"
 #include "OxPlaybackControls.h"
 #include "OxQmlController.h"
@@ -16,6 +17,7 @@
 #include <QGestureEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPinchGesture>
 #include <QUndoStack>
 #include <QUrl>
@@ -34,6 +36,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_model = new OxQmlModel(this);
     m_controller = new OxQmlController(this);
     m_controller->setModel(m_model);
+    OxQmlController::SetNormalizeDialogFactory(OxNormalizeDlg::Create);
     OxMessageBox::SetMainWindow(this);
     // Preferences' Browse asks through the program's file dialogs.
     OxOptions::SetOpenFileName([](QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
@@ -126,6 +129,11 @@ MainWindow::~MainWindow()
     // document off from everything before deleting it.
     m_guideTimer.stop();
     OxRecord::SetMainWindow(nullptr, {});
+    // A running version request is dropped unheard.
+    if (m_reply) {
+        disconnect(m_reply, nullptr, this, nullptr);
+        m_reply->abort();
+    }
     m_controller->stopPlayback(true, false);
     disconnect(m_model->m_pUndoStack, nullptr, nullptr, nullptr);
     disconnect(m_model, nullptr, nullptr, nullptr);
@@ -217,23 +225,14 @@ void MainWindow::paintEvent(QPaintEvent* e)
         m_controller->CheckIsDarkMode(palette());
 }
 
-void MainWindow::InitNewVersionCheck()
-{
-    // Filled by the version check.
-}
-
-void MainWindow::CheckForNewVersion()
-{
-    // Filled by the version check.
-}
-
 void MainWindow::ShowNextGuideDialog()
 {
-    // A file the desktop handed over comes first; while a command's dialog
-    // holds the document it waits for a later tick.
+    // A file the desktop handed over comes first, and that tick shows no
+    // guide; while a command's dialog holds the document it waits for a
+    // later tick.
     if (!m_pendingOpenPath.isEmpty()) {
         OpenPendingPath();
         return;
     }
-    // Filled by the guide driver.
+    ShowNextGuide();
 }

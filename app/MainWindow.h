@@ -15,23 +15,32 @@
 // wiring, events and the pinch gesture (MainWindow.cpp), the undo actions,
 // keyboard actions and their slots (MainWindowActions.cpp), the enabled
 // states, title and view refresh (MainWindowState.cpp), the window's
-// settings (MainWindowSettings.cpp) and files into the window
-// (MainWindowFiles.cpp). UI thread only.
+// settings (MainWindowSettings.cpp), files into the window
+// (MainWindowFiles.cpp), the version check (MainWindowVersion.cpp) and the
+// guide driver (MainWindowGuides.cpp). UI thread only.
 #pragma once
 
 #include <QMainWindow>
 #include <QSettings>
+#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
+#include <memory>
+
+class OxGuideDialog;
 class OxPlaybackControls;
 class OxQmlController;
 class OxQmlModel;
 class QAction;
 class QLabel;
 class QMenu;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QPinchGesture;
+class QSslCertificate;
 
 namespace Ui {
 class MainWindow;
@@ -70,12 +79,8 @@ public:
     // Plays the document from the position.
     void playFiles();
 
-    // A file name made from a track title: ':' becomes a space; '/', '\',
-    // '*', '?', '"', '<', '>', '|', '^' and control characters become '_';
-    // white space runs become one space; dots at either end go (a leading
-    // one would hide the file); cut between characters to at most 243 UTF-8
-    // bytes, so that a suffix and a save's temporary name still fit in 255.
-    // Empty for an empty or all-dots title: callers supply their own name.
+    // A file name made from a track title (see OxSafeFileName.h); empty for
+    // an empty or all-dots title: callers supply their own name.
     static QString GetSafeFileName(QString name);
     // Remembers a folder for the next file dialog.
     void SetLastOpenPath(const QString& path);
@@ -96,9 +101,23 @@ public:
     // the window ignores.
     static bool PinchZoomStep(float baseZoom, float scale, double factor, PinchStep& step);
 
-    // The version check's entry points (filled by the version check).
+    // The version check: at most once a day, after the agreement, an HTTPS
+    // GET of the version file at "Settings/VersionCheckBaseUrl" (default the
+    // maker's web origin). A newer version adds the "New Version
+    // Available!" menu and shows the new-version dialog once; on the other
+    // starts of that day the menu alone announces it. Only a 200 answer is
+    // read; redirects are not followed, answers stop at 64 KiB and requests
+    // at 30 s, and a failed or refused request records nothing.
     void InitNewVersionCheck();
     void CheckForNewVersion();
+    // Whether the version `version` (four dot-separated decimal numbers) is
+    // newer than the program's own, comparing the numbers in order; false
+    // for any other form.
+    static bool IsNewerVersion(const QString& version);
+    // Test seams: trust one more certificate authority besides the system's
+    // store, and give up on a request sooner.
+    void AddVersionCheckCaCertificate(const QSslCertificate& certificate);
+    void SetVersionCheckTimeout(int msecs);
 
     // Reads the window's options and looks; with restoreGeometry also its
     // geometry and tool-bar layout. Writes all seventeen values.
@@ -137,8 +156,20 @@ public slots:
     void FileMenuAboutToShow();
     void openRecentFile();
 
-    // The guide driver's tick.
+    // The guide driver. Every sixth tick of the 500 ms guide timer, while no
+    // modal dialog is open and no guide shows, the first guide not yet
+    // marked as shown is placed beside the control it explains, if that
+    // control can be seen now (and audio is loaded, for most guides); the
+    // tour waits at a guide that cannot. Closing a guide marks it; its stop
+    // button also switches the guides off.
     void ShowNextGuideDialog();
+    // Shows the guide guideId beside the widget that shows guideAction, or
+    // without an action at the screen point guidePos; false when it cannot
+    // be shown (no such guide, the action or its widget hidden).
+    bool ShowUIGuideDialogId(QString guideId, QAction* guideAction, QPoint guidePos);
+    void guideClosing(QString guideId, bool stop);
+    // Marks the guide as shown for good; with stop, switches guides off.
+    void DisableGuide(QString guideId, bool stop);
 
     // The Preferences dialog over the window's and the controller's options.
     void on_actionOptions_triggered();
@@ -149,6 +180,13 @@ public slots:
     void SplitTrack(qlonglong framePos);
     void DeleteTrack(qlonglong framePos);
     void PlayFinished_triggered();
+
+    // The version check's request.
+    void downloadFile();
+    void httpMetaDataChanged();
+    void httpReadyRead();
+    void httpFinished();
+    void on_actionVersion_triggered();
 
     // Commands.
     void on_actionOpen_triggered();
@@ -255,6 +293,9 @@ private:
     // Pause and Play/Pause: resume a pause, pause a play; stopped, Play/Pause
     // starts (the selection when Space plays it and there is one).
     void PauseOrPlay(bool startWhenStopped);
+    // The conversion dialog over the document, the selection or the tracks
+    // (an OxConvert::Scope).
+    void Convert(int scope);
     // The audio type text of the document ("mp3", "aac", "m4a").
     QString AudioType() const;
     // No modal dialog runs and no command holds the document.
@@ -271,6 +312,17 @@ private:
     // Applies a tool bar's Large and Text options: 32 or small pixels,
     // text under the icon or icon only.
     static void ApplyToolBarLooks(class QToolBar* bar, bool large, bool text, int smallSize);
+    // The guide tick's attempt at showing the next guide.
+    void ShowNextGuide();
+    // Where the guide points: an action, or a point on the screen; false
+    // when the guide has no anchor or needs audio and there is none.
+    bool GuideAnchor(const QString& guideId, QAction*& action, QPoint& point) const;
+    // The version check's steps.
+    void startRequest(const QUrl& url);
+    bool CheckResultForNewerVersion(const QString& text);
+    // Announces, by the menu alone, a newer version found on an earlier day.
+    void ShowFoundNewVersion();
+    void ShowNewVersionMenu(const QString& version);
 
     OxQmlModel* m_model = nullptr;
     OxQmlController* m_controller = nullptr;
@@ -289,9 +341,18 @@ private:
     float m_pinchScale = 1.0f;
     bool m_bPinchVertical = false;
     QTimer m_guideTimer;
+    int m_guideTickCount = 0;
+    OxGuideDialog* m_guideDialog = nullptr;
     QString m_pendingOpenPath;
     bool m_bPlaySelUsingSpace = false;
     bool m_bShowPopupGuides = true;
+    QUrl m_verCheckUrl;
+    QNetworkAccessManager* m_networkManager = nullptr;
+    QNetworkReply* m_reply = nullptr;
+    // The answer so far; exists only while a request runs.
+    std::unique_ptr<QByteArray> m_downloadData;
+    QSslConfiguration m_verCheckSsl;
+    QTimer m_verCheckTimer;
     Ui::MainWindow* m_ui = nullptr;
 };
 

@@ -7,11 +7,13 @@
 
 #include "OxAboutDlg.h"
 #include "OxAudioFragmentList.h"
+#include "OxConvert.h"
 #include "OxFileInfoUndo.h"
 #include "OxFileTypeFactory.h"
 #include "OxFileProperties.h"
 #include "OxFrameEditForm.h"
 #include "OxOptions.h"
+#include "OxPlaybackControls.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
 #include "OxRateAppDlg.h"
@@ -61,32 +63,39 @@ void MainWindow::on_actionSave_Project_As_triggered()
 
 void MainWindow::on_actionExport_All_As_triggered()
 {
-    // FILLED BY THE EXPORT: m_controller->actionExportAll();
+    m_controller->actionExportAll();
 }
 
 void MainWindow::on_actionExport_Selection_As_triggered()
 {
-    // FILLED BY THE EXPORT: m_controller->actionExportSelection();
+    m_controller->actionExportSelection();
 }
 
 void MainWindow::on_actionExport_Tracks_triggered()
 {
-    // FILLED BY THE EXPORT: m_controller->actionExportTracks();
+    m_controller->actionExportTracks();
+}
+
+void MainWindow::Convert(int scope)
+{
+    // The dialog starts at the playback's pitch and tempo.
+    OxConvert::RunCommand(m_controller, this, m_playbackControls->GetPitchSliderVal(),
+                          m_playbackControls->GetTempoSliderVal(), OxConvert::Scope(scope));
 }
 
 void MainWindow::on_actionConvert_All_As_triggered()
 {
-    // FILLED BY THE CONVERSION: the conversion dialog over the document.
+    Convert(OxConvert::All);
 }
 
 void MainWindow::on_actionConvert_Selection_As_triggered()
 {
-    // FILLED BY THE CONVERSION: the conversion dialog over the selection.
+    Convert(OxConvert::Selection);
 }
 
 void MainWindow::on_actionConvert_Tracks_triggered()
 {
-    // FILLED BY THE CONVERSION: the conversion dialog over the tracks.
+    Convert(OxConvert::Tracks);
 }
 
 // ---- Edit menu ---------------------------------------------------------------

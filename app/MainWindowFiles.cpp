@@ -8,6 +8,7 @@
 #include "OxMessageBox.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
+#include "OxSafeFileName.h"
 #include "OxWebPage.h"
 #include "ui_MainWindow.h"
 
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 namespace {
@@ -30,47 +30,11 @@ bool IsProjectFile(const QString& path)
     return path.endsWith(QStringLiteral(".flxproj"), Qt::CaseInsensitive);
 }
 
-// 255 bytes of a file name, less a suffix of four (".mp3") and the eight
-// more that a save's temporary name adds.
-constexpr int SafeFileNameBytes = 243;
-
-// The longest start of text, cut between characters, whose UTF-8 form takes
-// at most maxBytes.
-QString CutToBytes(const QString& text, int maxBytes)
-{
-    if (text.toUtf8().size() <= maxBytes)
-        return text;
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
-    int fits = 0;
-    for (int next = boundaries.toNextBoundary(); next > 0; next = boundaries.toNextBoundary()) {
-        if (text.leftRef(next).toUtf8().size() > maxBytes)
-            break;
-        fits = next;
-    }
-    return text.left(fits);
-}
-
 } // namespace
 
 QString MainWindow::GetSafeFileName(QString name)
 {
-    for (QChar& c : name) {
-        if (c == QLatin1Char(':'))
-            c = QLatin1Char(' ');
-        else if (QStringLiteral("/\\*?\"<>|^").contains(c) || c.category() == QChar::Other_Control)
-            c = QLatin1Char('_');
-    }
-    name = name.simplified();
-    // Cutting can leave a dot or a blank at the end again.
-    for (QString before; name != before;) {
-        before = name;
-        while (name.startsWith(QLatin1Char('.')))
-            name = name.mid(1).simplified();
-        while (name.endsWith(QLatin1Char('.')))
-            name = name.left(name.size() - 1).simplified();
-        name = CutToBytes(name, SafeFileNameBytes).trimmed();
-    }
-    return name;
+    return ::GetSafeFileName(std::move(name));
 }
 
 void MainWindow::SetLastOpenPath(const QString& path)

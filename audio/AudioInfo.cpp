@@ -206,15 +206,12 @@ void AudioInfo::stop()
 }
 
 QString AudioInfo::CopyTempFileHeaderAndFrames(QTemporaryFile& temp, const QString& dest, bool toM4a, int sampleRate,
-                                              int channels)
+                                              int channels, const OxSaveFile::BeforeCommit& beforeCommit)
 {
     if (toM4a) {
         const QString name = temp.fileName();
         temp.close();
-        const QString error = OxAACRepackInfoPtrList::CopyAACtoM4AFileHeaderAndFrames(name, dest);
-        if (error.isEmpty())
-            temp.remove();
-        return error;
+        return OxAACRepackInfoPtrList::CopyAACtoM4AFileHeaderAndFrames(name, dest, beforeCommit);
     }
     if (temp.fileName().isEmpty())
         return QString();
@@ -264,7 +261,7 @@ QString AudioInfo::CopyTempFileHeaderAndFrames(QTemporaryFile& temp, const QStri
         }
     }
     temp.close();
-    if (!out.commit())
+    if (!out.commit(beforeCommit))
         return failed.arg(out.errorString(), dest);
     return QString();
 }

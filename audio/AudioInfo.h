@@ -11,6 +11,7 @@
 // level are read without it.
 #pragma once
 
+#include "OxSaveFile.h"
 #include "audio_lib.h"
 
 #include <QAudioFormat>
@@ -57,11 +58,13 @@ public:
     // Puts a finished temporary file at dest: repacked into an MPEG-4 file
     // (toM4a), or copied, with a WAV header for a ".wav" destination (any
     // case) when rate and channels are known. The destination is replaced
-    // only when everything was written; on failure an existing file stays as
-    // it was. After a failed repack the temporary file is still removed with
-    // its last owner. "" on success, else the error text.
+    // only when everything was written (beforeCommit runs on the new file
+    // first); on failure an existing file stays as it was. The temporary
+    // file is left as it was, so that it can be saved again, and is removed
+    // with its last owner. "" on success, else the error text.
     static QString CopyTempFileHeaderAndFrames(QTemporaryFile& temp, const QString& dest, bool toM4a, int sampleRate,
-                                               int channels);
+                                               int channels,
+                                               const OxSaveFile::BeforeCommit& beforeCommit = OxSaveFile::BeforeCommit());
 
 signals:
     void reportFatalError(QString errorMessage);

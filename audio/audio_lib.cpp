@@ -65,7 +65,10 @@ bool audio_lib::InitMP3(int channels, int, int sampleRate, int, bitrate_mode, in
     if (!combination || m_inChannels <= 0 || m_outChannels <= 0 || m_inputBlock == 0 || m_workBlock == 0)
         return false;
 
+    // A codec may serve one stream after another: nothing of the last one
+    // is left, its end included.
     m_bGotInput = false;
+    m_bFlushed = false;
     m_stagingFill = 0;
     m_pendingOutput = 0;
     m_stagingCapacity = 2 * m_workBlock;

@@ -10,8 +10,10 @@
 // audio even at unity settings, so it stays out until it is needed and then
 // stays in (its latency would otherwise come and go). Codecs are made only by
 // AudioLibFactory and held by shared pointer; one object serves one stream
-// and one thread, and has no lock. Failures are results: InitMP3 returns false
-// with a reason in errorText(), processing calls return a negative value.
+// at a time (InitMP3 starts the next, as conversion does for each track) and
+// one thread at a time, and has no lock. Failures are results: InitMP3
+// returns false with a reason in errorText(), processing calls return a
+// negative value.
 //
 // PCM is interleaved, signed 16-bit, native byte order; channel counts are
 // 1 or 2 on the input side.
@@ -78,8 +80,9 @@ public:
     virtual bool IsValid() = 0;
     // The name shown in the encoder list.
     virtual QString GetCodecName() = 0;
-    // Prepares one stream; called once per object. Subclasses set themselves
-    // up and finish with this base body, which stores the arguments, checks
+    // Prepares one stream, leaving nothing of an earlier one. Subclasses
+    // release what they set up before, set themselves up and finish with
+    // this base body, which stores the arguments, checks
     // the channel combination (output equal to input, stereo to mono, or more
     // output channels when decoding) and allocates the pipeline. False leaves
     // the codec unusable, with a reason in errorText() when one is known.

@@ -647,6 +647,33 @@ public:
     // no document lock is taken.
     Q_INVOKABLE void actionRecord();
 
+    // ---- Export -----------------------------------------------------------
+    // Lossless: frames are copied, never decoded; the document is not
+    // changed. Defined with the conversion (convert/).
+
+    // Writes a copy of the document, or with saveSelection of the selected
+    // frames (of the whole document when there is no selection inside it),
+    // into a new file at the URL's local path in the document's format, with
+    // the document's tags; boxes report a failure, and with promptSend a
+    // success (then the export folder is remembered). True when the file
+    // was written, also when its tags could not be.
+    Q_INVOKABLE bool exportFileUrl(QUrl fileNameUrl, bool saveSelection, bool promptSend = true);
+    // The success report of exportFileUrl, then the step below.
+    void stateActionExportFileFailedWriteTagInfoW_Finished(int result);
+    // Remembers the folder of the file written.
+    void stateActionExportFileAskSendQ_Finished(int result);
+    // Writes each numbered track into a file of its own in the folder at
+    // the URL's local path (see OxTrackFiles).
+    Q_INVOKABLE void exportTracksUrl(QUrl dirUrl);
+    // The notice that conversion re-encodes, unless switched off; true.
+    bool ShowConvertWarnDlg();
+    // File, Export All As and Export Selection As: the save dialog for the
+    // document's type, then exportFileUrl; Export Tracks: the folder
+    // dialog, then exportTracksUrl. Each holds the document mutex.
+    void actionExportAll();
+    void actionExportSelection();
+    void actionExportTracks();
+
     // ---- Tracks ----------------------------------------------------------------
 
     void CheckTrackCommandsEnabled();
@@ -1364,6 +1391,12 @@ private:
     // The loop's restart waiting for the mutex: OxPlaying or OxPlayingSel,
     // OxStopped for none.
     OxPlayState m_loopRestart = OxStopped;
+
+    // The save dialog of the two exports into one file, then the export.
+    void ExportAs(bool selection);
+    // Export: the file last written, and whether it was a selection.
+    QString m_exportedFile;
+    bool m_bExportSelection = false;
 
     // Tracks
     int m_curTrack = -1;

@@ -214,12 +214,13 @@ QString OxAudioType_Factory(OxRepackInfoPtrListPtr list)
     return "aac";
 }
 
-QString OxWriteHeaderAndFrames_Factory(OxRepackInfoPtrListPtr list, const QString& path)
+QString OxWriteHeaderAndFrames_Factory(OxRepackInfoPtrListPtr list, const QString& path,
+                                       const OxSaveFile::BeforeCommit& beforeCommit)
 {
     if (isMP3(list.get()))
-        return WriteMP3HeaderAndFrames(list, path);
+        return WriteMP3HeaderAndFrames(list, path, beforeCommit);
     OX_ASSERT(isAAC(list.get()));
-    return OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(list, path);
+    return OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(list, path, beforeCommit);
 }
 
 QString OxGetFileStatusMessage_Factory(OxAudioFragmentListPtr view)

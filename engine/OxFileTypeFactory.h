@@ -9,6 +9,7 @@
 #pragma once
 
 #include "OxEngineTypes.h"
+#include "OxSaveFile.h"
 #include "oxlibavlib.h"
 
 #include <QString>
@@ -40,8 +41,11 @@ OxAudioFragmentListPtr OxAudioFragmentList_Factory(OxRepackInfoPtrList* list);
 OxFrameListIteratorPtr OxFrameListIterator_Factory(OxRepackInfoPtrListPtr list);
 // "mp3", "aac" or "m4a".
 QString OxAudioType_Factory(OxRepackInfoPtrListPtr list);
-// Writes the list as a new file; the error text, empty on success.
-QString OxWriteHeaderAndFrames_Factory(OxRepackInfoPtrListPtr list, const QString& path);
+// Writes the list as a new file through a temporary file beside it (see
+// OxSaveFile), running beforeCommit on the finished temporary file; the
+// error text, empty on success.
+QString OxWriteHeaderAndFrames_Factory(OxRepackInfoPtrListPtr list, const QString& path,
+                                       const OxSaveFile::BeforeCommit& beforeCommit = OxSaveFile::BeforeCommit());
 QString OxGetFileStatusMessage_Factory(OxAudioFragmentListPtr view);
 // A new, unopened stream device of the list's family, owned by the caller.
 OxAudioListFileIO* OxAudioListFileIO_Factory(OxRepackInfoPtrListPtr list);

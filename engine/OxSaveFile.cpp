@@ -44,8 +44,11 @@ bool OxSaveFile::open(const QString& target)
 {
     m_target.setFileName(target);
     const QFileInfo info(m_target.fileName());
-    mode_t mode = newFileMode();
-    if (info.exists() || info.isSymLink()) {
+    m_mode = newFileMode();
+    // Only an existing file is locked: a link that names no file has
+    // nothing to lock, and opening it would create the file it points to
+    // (the rename replaces the link itself).
+    if (info.exists()) {
         // Without truncation: the target keeps its content until commit.
         if (!m_target.open(QIODevice::WriteOnly)) {
             m_error = m_target.errorString();
@@ -53,7 +56,7 @@ bool OxSaveFile::open(const QString& target)
         }
         struct stat targetStat;
         if (::fstat(m_target.handle(), &targetStat) == 0)
-            mode = targetStat.st_mode & 07777;
+            m_mode = targetStat.st_mode & 07777;
     } else if (OxFile::openFiles().contains(m_target.fileName())) {
         m_error = OxFile::shareWriteLockedText();
         return false;
@@ -80,9 +83,6 @@ bool OxSaveFile::open(const QString& target)
         m_target.close();
         return false;
     }
-    // The new file gets the target's permissions (for a new target, the
-    // usual ones), not the temporary file's private ones.
-    ::fchmod(m_temp.handle(), mode);
     m_bOpen = true;
     return true;
 }
@@ -95,16 +95,28 @@ bool OxSaveFile::write(const char* data, qint64 size)
     return false;
 }
 
-bool OxSaveFile::commit()
+bool OxSaveFile::commit(const BeforeCommit& beforeCommit)
 {
     if (!m_bOpen)
         return false;
-    // On disk before it replaces the target, so that a crash leaves either
-    // the old file or the whole new one.
-    if (!m_temp.flush() || ::fsync(m_temp.handle()) != 0) {
+    if (!m_temp.flush()) {
         m_error = tr("Failed to write the file: %1").arg(m_temp.errorString());
         return false;
     }
+    if (beforeCommit && !beforeCommit(m_temp.fileName())) {
+        m_error = tr("The file could not be completed.");
+        return false;
+    }
+    // On disk before it replaces the target, so that a crash leaves either
+    // the old file or the whole new one.
+    if (::fsync(m_temp.handle()) != 0) {
+        m_error = tr("Failed to write the file: %1").arg(qt_error_string(errno));
+        return false;
+    }
+    // The new file gets the target's permissions (for a new target, the
+    // usual ones), not the temporary file's private ones; only now, so that
+    // the step before could still write it.
+    ::fchmod(m_temp.handle(), m_mode);
     const QByteArray from = QFile::encodeName(m_temp.fileName());
     const QByteArray to = QFile::encodeName(m_target.fileName());
     // rename() replaces the target in one step; the locks stay with the

@@ -8,11 +8,18 @@
 // which is synced to disk and then renamed over the target on commit. A
 // save that fails, is abandoned or is killed leaves the target as it was
 // (absent or untouched) and, except when killed, removes what it created.
+// A symbolic link at the target is saved through to the file it names; a
+// link that names no file is replaced by the new file and creates nothing
+// where it points.
 #pragma once
 
 #include "OxFile.h"
 
 #include <QString>
+
+#include <functional>
+
+#include <sys/types.h>
 
 class OxSaveFile
 {
@@ -31,9 +38,15 @@ public:
     OxFile& file() { return m_temp; }
     // Writes all bytes; false (with errorString set) on a short write.
     bool write(const char* data, qint64 size);
-    // Syncs the temporary file and moves it over the target; false when
-    // that fails.
-    bool commit();
+    // The last step on the finished temporary file before it replaces the
+    // target, given the file's path: what is added by path (tags). False
+    // when it failed and may have left the file damaged.
+    using BeforeCommit = std::function<bool(const QString& tempPath)>;
+
+    // Runs beforeCommit on the temporary file, syncs it and moves it over
+    // the target; false when any of that fails (the target then stays as
+    // it was).
+    bool commit(const BeforeCommit& beforeCommit = BeforeCommit());
     // Removes the temporary file.
     void discard();
     QString errorString() const { return m_error; }
@@ -43,6 +56,8 @@ public:
 private:
     OxFile m_target;
     OxFile m_temp;
+    // The permissions the new file gets.
+    mode_t m_mode = 0;
     bool m_bOpen = false;
     QString m_error;
 };

@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth xclip librsvg2-bin libqt5svg5 fonts-dejavu-core
   xdotool imagemagick desktop-file-utils poppler-utils
   pulseaudio pulseaudio-utils libqt5multimedia5-plugins
+  python3 openssl
 )
 
 missing=()

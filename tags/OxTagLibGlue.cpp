@@ -1,6 +1,7 @@
 #include "OxTagLibGlue.h"
 
 #include "CCover.h"
+#include "OxTagFileStream.h"
 #include "OxTagInfo.h"
 
 #include <QBuffer>
@@ -168,8 +169,10 @@ bool SaveFileTagInfo(const OxTagInfo* tags, QString path)
     const QByteArray picture = tags->artwork ? QByteArray(*tags->artwork) : QByteArray();
     const QByteArray imageFormat = ImageFormat(picture);
 
-    const QByteArray name = TagLibPath(path);
-    TagLib::FileRef file(name.constData(), true, TagLib::AudioProperties::Average);
+    OxTagFileStream stream(path);
+    if (!stream.isOpen())
+        return false;
+    TagLib::FileRef file(&stream, true, TagLib::AudioProperties::Average);
     TagLib::Tag* tag = file.tag();
     if (!tag)
         return true;
@@ -192,7 +195,8 @@ bool SaveFileTagInfo(const OxTagInfo* tags, QString path)
         if (!picture.isEmpty())
             ReplacePictures(id3, picture, imageFormat);
     }
-    return file.save();
+    // TagLib takes a save that ran out of room part-way for a success.
+    return file.save() && !stream.failed();
 }
 
 bool LoadFileTagInfo(OxTagInfo* tags, QString path)

@@ -24,7 +24,8 @@ class Tag;
 // fields and the cover. A cover replaces every picture in the file; without
 // one the file's pictures stay. True when saved, and also when TagLib
 // offers no tag for the file's type (an ADTS stream), which is then left as
-// it was; false when the save fails or path names no file.
+// it was; false when the save fails or path names no file. A save that
+// failed part-way (a full disk) may leave the file damaged.
 bool SaveFileTagInfo(const OxTagInfo* tags, QString path);
 
 // Empties tags, then fills it from the file at path. A cover larger than

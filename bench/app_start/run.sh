@@ -31,7 +31,9 @@ start_ms() {
   XDG_RUNTIME_DIR=$HOME/runtime
   mkdir -p "$XDG_CONFIG_HOME/Ox Software Ltd" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
-  printf '[Warnings]\nShowLicenseDlg2017-11-25=false\n' >"$XDG_CONFIG_HOME/Ox Software Ltd/Framelace.conf"
+  # Agreed, and the version check kept to a closed port on this machine.
+  printf '[Warnings]\nShowLicenseDlg2017-11-25=false\n[Settings]\nVersionCheckBaseUrl=https://127.0.0.1:9\n' \
+    >"$XDG_CONFIG_HOME/Ox Software Ltd/Framelace.conf"
   local t0 t1 pid id
   t0=$(date +%s%N)
   "$@" >/dev/null 2>&1 &

@@ -128,7 +128,8 @@ int OxAACRepackInfoPtrList::SizeOutputFrames(bool)
     return 0;
 }
 
-QString OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path)
+QString OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path,
+                                                        const OxSaveFile::BeforeCommit& beforeCommit)
 {
     OxLibavLoad* library = OxAvailableLibav();
     if (!library)
@@ -146,12 +147,13 @@ QString OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(OxRepackInfoPtrListPtr l
     if (!file.open(path))
         return file.errorString();
     QString error = writeFrames(*library, list, file.file().fileName().toUtf8());
-    if (error.isEmpty() && !file.commit())
+    if (error.isEmpty() && !file.commit(beforeCommit))
         error = file.errorString();
     return error;
 }
 
-QString OxAACRepackInfoPtrList::CopyAACtoM4AFileHeaderAndFrames(const QString& source, const QString& destination)
+QString OxAACRepackInfoPtrList::CopyAACtoM4AFileHeaderAndFrames(const QString& source, const QString& destination,
+                                                                const OxSaveFile::BeforeCommit& beforeCommit)
 {
     OxAACAudioFile file;
     const QString scanError = file.OpenFile(source);
@@ -159,7 +161,7 @@ QString OxAACRepackInfoPtrList::CopyAACtoM4AFileHeaderAndFrames(const QString& s
         return tr("Failed to open source AAC file: %1, Error: %2").arg(source, scanError);
     OxRepackInfoPtrListPtr list(new OxAACRepackInfoPtrList);
     list->Append(file.GetAudioFragment(0, -1, OxFragmentNormal));
-    return WriteAACHeaderAndFrames(list, destination);
+    return WriteAACHeaderAndFrames(list, destination, beforeCommit);
 }
 
 QString OxAACRepackInfoPtrList::GetAACFileStatusMessage(OxAudioFragmentListPtr view)

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "OxRepackInfoPtrList.h"
+#include "OxSaveFile.h"
 
 class OxAACRepackInfoPtrList : public OxRepackInfoPtrList
 {
@@ -31,11 +32,16 @@ public:
     int SizeOutputFrames(bool trial) override;
 
     // Saves the list at path; the container follows the extension (".aac"
-    // ADTS, ".m4a" MPEG-4 audio). "" on success, else the error text.
-    static QString WriteAACHeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path);
+    // ADTS, ".m4a" MPEG-4 audio). beforeCommit runs on the finished
+    // temporary file. "" on success, else the error text.
+    static QString WriteAACHeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path,
+                                           const OxSaveFile::BeforeCommit& beforeCommit = OxSaveFile::BeforeCommit());
     // Rewrites a finished AAC file (the encoder's temporary output) at the
-    // destination. "" on success, else the error text.
-    static QString CopyAACtoM4AFileHeaderAndFrames(const QString& source, const QString& destination);
+    // destination, which it leaves as it was. "" on success, else the error
+    // text.
+    static QString CopyAACtoM4AFileHeaderAndFrames(
+        const QString& source, const QString& destination,
+        const OxSaveFile::BeforeCommit& beforeCommit = OxSaveFile::BeforeCommit());
     // For example "AAC LC - 128 kbps - 44100 Hz - Stereo - 0:03:25.47"; ""
     // when the list has no AAC format.
     static QString GetAACFileStatusMessage(OxAudioFragmentListPtr view);

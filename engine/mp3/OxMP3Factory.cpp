@@ -76,7 +76,8 @@ bool WriteMP3XingHeader(OxRepackInfoPtrListPtr list, OxSaveFile& file)
     return file.write(reinterpret_cast<const char*>(buffer.data()), std::max(used, xing.m_xingFrameSize));
 }
 
-QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path)
+QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path,
+                                const OxSaveFile::BeforeCommit& beforeCommit)
 {
     if (!path.endsWith(".mp3", Qt::CaseInsensitive))
         return QCoreApplication::translate("OxMP3Factory", "MP3 audio can only be saved as an .mp3 file.");
@@ -108,7 +109,7 @@ QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path
     OxRepackInfoPtrList::fclose(stream);
     if (result.isEmpty() && failed)
         result = QCoreApplication::translate("OxMP3Factory", "Failed to read the source audio frames.");
-    if (result.isEmpty() && !file.commit())
+    if (result.isEmpty() && !file.commit(beforeCommit))
         result = file.errorString();
     return result;
 }

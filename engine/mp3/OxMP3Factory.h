@@ -8,15 +8,17 @@
 
 #include "OxEngineTypes.h"
 #include "OxMP3RepackInfoPtrList.h"
+#include "OxSaveFile.h"
 
 #include <QString>
 
-class OxSaveFile;
 struct out3Bits;
 
 // Writes the sized list to path through a temporary file that replaces the
-// target only when everything was written. "" on success, else the error.
-QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path);
+// target only when everything was written; beforeCommit runs on the
+// finished temporary file. "" on success, else the error.
+QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path,
+                                const OxSaveFile::BeforeCommit& beforeCommit = OxSaveFile::BeforeCommit());
 // Writes the Xing or Info frame of the list's Xing state (CalcXingToc);
 // false when the frame could not be written completely.
 bool WriteMP3XingHeader(OxRepackInfoPtrListPtr list, OxSaveFile& file);

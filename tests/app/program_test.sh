@@ -20,11 +20,13 @@ CONF="$XDG_CONFIG_HOME/Ox Software Ltd/Framelace.conf"
 MAIN_TITLE="^Framelace - Untitled Project\$"
 XVFB_PID=
 PROGRAM_PID=
+SERVER_PID=
 PULSE=
 
 cleanup() {
   [ -n "$PULSE" ] && pulseaudio --kill 2>/dev/null || true
   [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null || true
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$ROOT"
@@ -71,8 +73,13 @@ playing() {
   return 1
 }
 
-# start ARGS...: the program in the background.
+# start ARGS...: the program in the background. Its version check goes to
+# a closed port on this machine unless the case named a server.
 start() {
+  case $CASE in
+  help | version | unknown_option) ;;
+  *) grep -qs VersionCheckBaseUrl "$CONF" || seed "Settings/VersionCheckBaseUrl=https://127.0.0.1:9" ;;
+  esac
   "$PROGRAM" "$@" >"$ROOT/out" 2>&1 &
   PROGRAM_PID=$!
 }
@@ -115,6 +122,27 @@ setting() {
   awk -v group="[$1]" -v key="$2" '
     /^\[/ { in_group = ($0 == group); next }
     in_group && index($0, key "=") == 1 { print substr($0, length(key) + 2) }' "$CONF"
+}
+
+# start_version_server: the local HTTPS server of the version tests (its
+# certificate trusted by nobody); its first port in VERSION_PORT.
+start_version_server() {
+  mkdir "$ROOT/tls"
+  bash "$SOURCE/tests/app/make_certificate.sh" "$ROOT/tls"
+  python3 "$SOURCE/tests/app/version_server.py" "$ROOT/tls/server.pem" "$ROOT/tls/server.key" "$ROOT/server.log" 170 \
+    >"$ROOT/ports" 2>/dev/null &
+  SERVER_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$ROOT/ports" ] && break
+    sleep 0.1
+  done
+  VERSION_PORT=$(cut -d' ' -f1 "$ROOT/ports")
+  [ -n "$VERSION_PORT" ] || fail "version server did not start"
+}
+
+# connections: how many connections the version server accepted.
+connections() {
+  if [ -f "$ROOT/server.log" ]; then grep -c '"event": "connect"' "$ROOT/server.log" || true; else echo 0; fi
 }
 
 expect_eq() {
@@ -209,6 +237,33 @@ agreed | agreed_by_default | touch_option | desktop_option)
   expect_eq "$(setting Warnings ShowLicenseDlg2017-11-25)" false "agreement key written again"
   expect_eq "$(setting Settings DefaultShowLicenseDlg2020-04-24)" true "default agreement key written again"
   exit_program "$main"
+  ;;
+
+version_accept | version_decline)
+  # The version check waits for the agreement: no connection while it is
+  # open, one after Accept, none after Decline.
+  start_x 1280x1024
+  start_version_server
+  seed "Settings/VersionCheckBaseUrl=https://127.0.0.1:$VERSION_PORT/xml/3.2.6.0"
+  start
+  main_window >/dev/null
+  dialog=$(window "^License Agreement\$")
+  [ -n "$dialog" ] || fail "no agreement"
+  sleep 1
+  expect_eq "$(connections)" 0 "connections while the agreement is open"
+  if [ "$CASE" = version_accept ]; then
+    press "$dialog" alt+a
+    for _ in $(seq 100); do [ "$(connections)" -gt 0 ] && break; sleep 0.1; done
+    sleep 1
+    expect_eq "$(connections)" 1 "connections after Accept"
+    exit_program "$(main_window)"
+  else
+    press "$dialog" alt+d
+    finish
+    expect_eq "$RC" 1 "exit code"
+    sleep 1
+    expect_eq "$(connections)" 0 "connections after Decline"
+  fi
   ;;
 
 help | version | unknown_option)

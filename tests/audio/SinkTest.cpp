@@ -432,7 +432,8 @@ TEST_F(CopyTempFile, NoRecordingLeftBehindAfterAFailedRepack)
         const QString good = tmp.path() + "/out.m4a";
         EXPECT_EQ(AudioInfo::CopyTempFileHeaderAndFrames(*thread.getDestFile(), good, true, 44100, 2).toStdString(), "");
         EXPECT_EQ(probeAudio(good).codec, "aac");
-        EXPECT_EQ(recordings().size(), 0);
+        // Kept for a second save, as long as its owner lives.
+        EXPECT_EQ(recordings().size(), 1);
     }
     {
         OxDecodeThread thread(speechList(), pcmFormat(44100, 2), encoderOfType("aac"), bitrate_mode_cbr, 128, 0, 1.0,

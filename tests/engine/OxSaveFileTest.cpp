@@ -153,4 +153,96 @@ TEST_F(OxSaveFileTest, FullDiskFailsAndKeepsTheTarget)
     EXPECT_EQ(entries(), QStringList{"export.mp3"});
 }
 
+TEST_F(OxSaveFileTest, StepBeforeCommitWritesTheNewFileOnly)
+{
+    {
+        QFile old(m_target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    // A read-only target: the step still gets a file it may write, and the
+    // new file the target's permissions only afterwards.
+    QFile::setPermissions(m_target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    OxSaveFile file;
+    ASSERT_TRUE(file.open(m_target));
+    ASSERT_TRUE(file.write("audio", 5));
+    QString stepPath;
+    QByteArray targetDuringStep;
+    mode_t stepMode = 0;
+    ASSERT_TRUE(file.commit([&](const QString& temp) {
+        stepPath = temp;
+        targetDuringStep = readBytes(m_target);
+        struct stat info;
+        if (::stat(QFile::encodeName(temp).constData(), &info) == 0)
+            stepMode = info.st_mode & 0777;
+        QFile tagged(temp);
+        return tagged.open(QIODevice::Append) && tagged.write("+tags") == 5;
+    }));
+    EXPECT_NE(stepPath, m_target);
+    EXPECT_EQ(QFileInfo(stepPath).absolutePath(), QFileInfo(m_target).absolutePath());
+    EXPECT_EQ(QFileInfo(stepPath).suffix(), "mp3");
+    EXPECT_EQ(targetDuringStep, QByteArray("old"));
+    EXPECT_TRUE(stepMode & S_IWUSR);
+    EXPECT_EQ(readBytes(m_target), QByteArray("audio+tags"));
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(m_target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    EXPECT_EQ(entries(), QStringList{"export.mp3"});
+
+    // A step that fails leaves the target as it was.
+    {
+        OxSaveFile failing;
+        ASSERT_TRUE(failing.open(m_target));
+        ASSERT_TRUE(failing.write("other", 5));
+        EXPECT_FALSE(failing.commit([](const QString&) { return false; }));
+        EXPECT_FALSE(failing.errorString().isEmpty());
+    }
+    EXPECT_EQ(readBytes(m_target), QByteArray("audio+tags"));
+    EXPECT_EQ(entries(), QStringList{"export.mp3"});
+}
+
+TEST_F(OxSaveFileTest, LinksAtTheTarget)
+{
+    QTemporaryDir elsewhere;
+    // A link to a file: the file it names gets the new content, the link stays.
+    const QString named = elsewhere.filePath("named.mp3");
+    {
+        QFile old(named);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ASSERT_TRUE(QFile::link(named, m_target));
+    {
+        OxSaveFile file;
+        ASSERT_TRUE(file.open(m_target));
+        ASSERT_TRUE(file.write("new", 3));
+        ASSERT_TRUE(file.commit());
+    }
+    EXPECT_TRUE(QFileInfo(m_target).isSymLink());
+    EXPECT_EQ(readBytes(named), QByteArray("new"));
+
+    // A link that names no file: replaced by the new file, and nothing is
+    // created where it pointed, also by a save that is abandoned.
+    const QString missing = elsewhere.filePath("missing.mp3");
+    const QString dangling = m_dir.filePath("dangling.mp3");
+    ASSERT_TRUE(QFile::link(missing, dangling));
+    {
+        OxSaveFile file;
+        ASSERT_TRUE(file.open(dangling));
+        ASSERT_TRUE(file.write("partial", 7));
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    {
+        OxSaveFile file;
+        ASSERT_TRUE(file.open(dangling));
+        ASSERT_TRUE(file.write("new", 3));
+        ASSERT_TRUE(file.commit());
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo(dangling).isSymLink());
+    EXPECT_EQ(readBytes(dangling), QByteArray("new"));
+}
+
 } // namespace

@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <taglib/apetag.h>
 #include <taglib/asffile.h>
 #include <taglib/fileref.h>
@@ -166,6 +169,27 @@ struct Container
 };
 
 const Container Containers[] = {{"plain.mp3", true}, {"plain.m4a", false}};
+
+TEST_F(OxTagLibGlueTest, ASaveThatRunsOutOfRoomFails)
+{
+    // A file-size limit stands in for a full disk: the cover fits under it
+    // only in part. TagLib alone reports such a save as done.
+    OxTagInfo tags;
+    tags.title = "Big cover";
+    tags.artwork = OxTagInfo::FindExistingArtwork(new OxByteArray(QByteArray(100000, 'x')));
+    for (const Container& c : Containers) {
+        const QString path = Copy(TagFixture(c.fixture));
+        struct rlimit old;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = QFileInfo(path).size() + 50000;
+        signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved = SaveFileTagInfo(&tags, path);
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_FALSE(saved) << c.fixture;
+    }
+}
 
 TEST_F(OxTagLibGlueTest, RecordsRoundTripThroughFiles)
 {

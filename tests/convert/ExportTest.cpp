@@ -1,0 +1,353 @@
+// The lossless export of the document or the selection (exportFileUrl):
+// frames copied exactly, tags inside, failures reported and harmless.
+#include "ConvertTestTools.h"
+
+#include "ArchiveTestTools.h"
+#include "FileDialogAnswerer.h"
+#include "AudioTestTools.h"
+#include "OxFileTypeFactory.h"
+#include "OxQmlController.h"
+#include "OxQmlModel.h"
+#include "OxRepackInfoPtrList.h"
+#include "OxTagInfo.h"
+#include "OxTagLibGlue.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUndoStack>
+#include <QUrl>
+
+#include <csignal>
+#include <functional>
+#include <limits>
+#include <sys/resource.h>
+
+namespace {
+
+struct Medium
+{
+    const char* family;
+    const char* file;
+    const char* suffix;
+    bool tagged; // the container holds tags (ADTS does not)
+};
+
+const Medium kMedia[] = {{"mp3", "cbr128_joint.mp3", "mp3", true},
+                         {"aac", "lc_stereo_44100_128.aac", "aac", false},
+                         {"aac", "lc_stereo_44100_64.m4a", "m4a", true}};
+
+class ExportTest : public ConvertTest
+{
+protected:
+    // Exports and answers the boxes; what they said.
+    std::vector<ModalScript::Seen> Export(const QString& path, bool selection,
+                                          std::vector<ModalScript::Step> answers, bool* written = nullptr)
+    {
+        ModalScript script(std::move(answers));
+        const bool result = controller->exportFileUrl(QUrl::fromLocalFile(path), selection, true);
+        if (written)
+            *written = result;
+        EXPECT_EQ(script.unexpected, 0);
+        return script.seen;
+    }
+
+    // Samples per channel of one frame.
+    static qint64 FrameSamples(const Medium& m) { return QString(m.family) == "mp3" ? 1152 : 1024; }
+
+    // The PCM of the source's frames [start, end) as ffmpeg decodes them on
+    // their own from the start (the stream's frames cut out byte for byte),
+    // from frame `from` on. An AAC decoder's noise substitution depends on
+    // every frame decoded before, so AAC is compared with a decoder that
+    // saw the same frames; MP3 with the whole source's decode.
+    std::vector<qint16> SourcePcm(const Medium& m, qint64 start, qint64 end, qint64 from, int channels)
+    {
+        const QString reference = ffmpegReferenceCopy(fixturePath(m.family, m.file), m_dir.path());
+        const std::vector<qint16> whole = ffmpegDecode(reference);
+        if (QString(m.family) == "mp3")
+            return std::vector<qint16>(whole.begin() + (start + from) * FrameSamples(m) * channels, whole.end());
+        const QStringList packets = QString::fromUtf8(runTool("ffprobe", {"-v", "error", "-f", "aac",
+                                                                          "-show_entries", "packet=pos,size", "-of",
+                                                                          "csv=p=0", reference}))
+                                        .split('\n', Qt::SkipEmptyParts);
+        const QByteArray bytes = ReadFile(reference);
+        const qint64 first = packets[int(start)].section(',', 1).toLongLong();
+        const qint64 last = packets[int(end - 1)].section(',', 1).toLongLong() + packets[int(end - 1)].section(',', 0, 0).toLongLong();
+        const QString cut = Out("cut.aac");
+        QFile file(cut);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes.mid(int(first), int(last - first)));
+        file.close();
+        const std::vector<qint16> pcm = ffmpegDecode(cut);
+        return std::vector<qint16>(pcm.begin() + from * FrameSamples(m) * channels, pcm.end());
+    }
+};
+
+TEST_F(ExportTest, SelectionsCopyExactlyTheirFramesWithTheTags)
+{
+    for (const Medium& m : kMedia) {
+        SCOPED_TRACE(m.file);
+        const QString source = fixturePath(m.family, m.file);
+        OxRepackInfoPtrListPtr document = Open(source);
+        ASSERT_TRUE(document);
+        FileTags() = RichTags();
+        const qint64 start = 23;
+        const qint64 end = 91;
+        controller->setSelectionStart(start);
+        controller->setSelectionEnd(end);
+        const int undoCount = Stack()->count();
+        const QString title = model->appTitle();
+        const auto frames = framesOf(document);
+
+        const QString out = Out(QString("selection.") + m.suffix);
+        bool written = false;
+        const auto seen = Export(out, true, {ModalScript::Press(QMessageBox::Close)}, &written);
+        EXPECT_TRUE(written);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, "The selection was successfully exported.");
+        EXPECT_EQ(seen[0].icon, QMessageBox::Information);
+        EXPECT_EQ(controller->lastExportPath(), m_dir.path());
+
+        const ProbedFile probed = Probe(out);
+        EXPECT_EQ(probed.packets, end - start);
+        EXPECT_EQ(DecodeErrors(out), "");
+        // From two frames after the cut on, the decoder has forgotten what
+        // came before: the same samples as the source's.
+        int channels = 0;
+        const std::vector<qint16> exported = ffmpegDecode(ffmpegReferenceCopy(out, m_dir.path()), &channels);
+        const size_t skip = size_t(2 * FrameSamples(m) * channels);
+        ASSERT_EQ(exported.size(), size_t((end - start) * FrameSamples(m) * channels));
+        const std::vector<qint16> tail(exported.begin() + skip, exported.end());
+        const std::vector<qint16> original = SourcePcm(m, start, end, 2, channels);
+        ASSERT_GE(original.size(), tail.size());
+        EXPECT_EQ(maxDifference(tail, original), 0);
+
+        if (m.tagged) {
+            EXPECT_EQ(probed.tags["title"].toString(), RichTags().title);
+            EXPECT_EQ(probed.tags["artist"].toString(), "Artist");
+            EXPECT_EQ(probed.tags["album"].toString(), "Album");
+            EXPECT_EQ(probed.tags["track"].toString().section('/', 0, 0), "5");
+            EXPECT_EQ(probed.tags["date"].toString(), "2021");
+            EXPECT_TRUE(probed.picture);
+            OxTagInfo read;
+            ASSERT_TRUE(LoadFileTagInfo(&read, out));
+            EXPECT_EQ(read.title, RichTags().title);
+            EXPECT_EQ(read.year, 2021);
+            EXPECT_EQ(read.track, 5);
+            ASSERT_TRUE(read.artwork);
+            EXPECT_EQ(QByteArray(*read.artwork), ReadFile(fixturePath("tags", "cover.png")));
+        }
+
+        // The document is as it was.
+        EXPECT_EQ(framesOf(document), frames);
+        EXPECT_EQ(Stack()->count(), undoCount);
+        EXPECT_TRUE(Stack()->isClean());
+        EXPECT_EQ(View(), (std::vector<qint64>{start, end, 0}));
+        EXPECT_EQ(model->appTitle(), title);
+    }
+}
+
+TEST_F(ExportTest, WithoutAValidSelectionTheWholeDocument)
+{
+    OxRepackInfoPtrListPtr document = Open(fixturePath("mp3", "cbr128_joint.mp3"));
+    const qint64 total = document->GetTotalFrames();
+    const std::pair<qint64, qint64> selections[] = {{-1, -1}, {10, -1}, {-1, 10}, {30, 30}};
+    for (const auto& s : selections) {
+        controller->setSelectionStart(double(s.first));
+        controller->setSelectionEnd(double(s.second));
+        const QString out = Out("whole.mp3");
+        const auto seen = Export(out, true, {ModalScript::Press(QMessageBox::Close)});
+        ASSERT_EQ(seen.size(), 1u);
+        // The wording follows the command, not what was written.
+        EXPECT_EQ(seen[0].text, "The selection was successfully exported.");
+        EXPECT_EQ(Probe(out).packets, total) << s.first << " " << s.second;
+    }
+    const auto seen = Export(Out("all.mp3"), false, {ModalScript::Press(QMessageBox::Close)});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "The project was successfully exported.");
+}
+
+TEST_F(ExportTest, NothingToExport)
+{
+    // No document at all, and an edit list without fragments.
+    for (bool empty : {false, true}) {
+        if (empty)
+            Install(listOf(openSource(fixturePath("mp3", "cbr128_joint.mp3")), {}));
+        controller->setLastExportPath("/before");
+        const QString out = Out("nothing.mp3");
+        bool written = true;
+        const auto seen = Export(out, false, {ModalScript::Press(QMessageBox::Ok)}, &written);
+        EXPECT_FALSE(written);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, "Failed to save the file: Unknown error");
+        EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
+        EXPECT_FALSE(QFileInfo::exists(out));
+        EXPECT_EQ(controller->lastExportPath(), "/before");
+    }
+}
+
+// Makes a folder refuse new files, also for the root user; false when that
+// cannot be done here.
+bool MakeUnwritable(const QString& folder, bool unwritable)
+{
+    const QString flag = unwritable ? "+i" : "-i";
+    int status = -1;
+    runTool("chattr", {flag, folder}, &status);
+    QFile::setPermissions(folder, unwritable ? QFile::ReadOwner | QFile::ExeOwner
+                                             : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!unwritable)
+        return true;
+    QFile probe(folder + "/probe");
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        return false;
+    }
+    return true;
+}
+
+TEST_F(ExportTest, FailedWritesKeepTheOldTarget)
+{
+    const QString source = fixturePath("mp3", "cbr128_joint.mp3");
+    Open(source);
+    controller->setLastExportPath("/before");
+    const QByteArray sourceBytes = ReadFile(source);
+
+    // The document's own source: still read, never written over.
+    bool written = true;
+    auto seen = Export(source, false, {ModalScript::Press(QMessageBox::Ok)}, &written);
+    EXPECT_FALSE(written);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, QString("Failed to save the file: %1\nError: %2")
+                                .arg(QDir::toNativeSeparators(source),
+                                     "The file is already in use and cannot be overwritten."));
+    EXPECT_EQ(ReadFile(source), sourceBytes);
+
+    // A folder that takes no new file.
+    const QString folder = Out("locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString old = folder + "/old.mp3";
+    QFile::copy(fixturePath("mp3", "vbr_joint.mp3"), old);
+    const QByteArray oldBytes = ReadFile(old);
+    if (!MakeUnwritable(folder, true))
+        GTEST_SKIP() << "no way to make a folder unwritable here";
+    seen = Export(old, false, {ModalScript::Press(QMessageBox::Ok)}, &written);
+    MakeUnwritable(folder, false);
+    EXPECT_FALSE(written);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].text.startsWith("Failed to save the file: " + QDir::toNativeSeparators(old) + "\nError: "))
+        << seen[0].text.toStdString();
+    EXPECT_EQ(ReadFile(old), oldBytes);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"old.mp3"});
+    EXPECT_EQ(controller->lastExportPath(), "/before");
+}
+
+TEST_F(ExportTest, TagsThatDoNotFitLeaveAWholeUntaggedFile)
+{
+    for (const char* suffix : {"mp3", "m4a"}) {
+        SCOPED_TRACE(suffix);
+        const bool mp3 = QString(suffix) == "mp3";
+        OxRepackInfoPtrListPtr document =
+            Open(mp3 ? fixturePath("mp3", "cbr128_joint.mp3") : fixturePath("aac", "lc_stereo_44100_64.m4a"));
+        FileTags() = OxTagInfo();
+        const QString plain = Out(QString("plain.") + suffix);
+        ASSERT_TRUE(controller->exportFileUrl(QUrl::fromLocalFile(plain), false, false));
+
+        // A file-size limit stands in for a full disk: the audio fits, its
+        // 100 KB cover does not.
+        OxTagInfo tags = RichTags();
+        tags.artwork = OxTagInfo::FindExistingArtwork(new OxByteArray(QByteArray(100000, 'c')));
+        FileTags() = tags;
+        const QString out = Out(QString("limited.") + suffix);
+        struct rlimit old;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = QFileInfo(plain).size() + 20000;
+        signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool written = false;
+        const auto seen = Export(
+            out, false, {ModalScript::Press(QMessageBox::Ok), ModalScript::Press(QMessageBox::Close)}, &written);
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_TRUE(written);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].text,
+                  "Failed to write tag information to the file: " + QDir::toNativeSeparators(out));
+        EXPECT_EQ(seen[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(seen[1].text, "The project was successfully exported.");
+        EXPECT_EQ(ReadFile(out), ReadFile(plain));
+        EXPECT_EQ(Probe(out).packets, document->GetTotalFrames());
+        EXPECT_EQ(DecodeErrors(out), "");
+        EXPECT_EQ(QDir(m_dir.path()).entryList({"*.ox*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The File menu's export commands: the save or folder dialog, titled by the
+// command and the document's type, then the export; cancelled, nothing.
+TEST_F(ExportTest, TheCommandsAskWhereToWrite)
+{
+    const OxRepackInfoPtrListPtr document = Open(fixturePath("mp3", "cbr128_joint.mp3"));
+    const qint64 total = document->GetTotalFrames();
+    controller->setSelectionStart(10);
+    controller->setSelectionEnd(70);
+    struct Case
+    {
+        const char* title;
+        std::function<void()> command;
+        bool cancel;
+        qint64 frames;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"Export All As MP3", [&] { controller->actionExportAll(); }, false, total,
+         "The project was successfully exported."},
+        {"Export Selection As MP3", [&] { controller->actionExportSelection(); }, false, 60,
+         "The selection was successfully exported."},
+        {"Export Selection As MP3", [&] { controller->actionExportSelection(); }, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString out = Out(QString("command%1.mp3").arg(&c - cases));
+        std::vector<ModalScript::Step> steps = {[&](QWidget* dialog) {
+            FileDialogAnswerer::Choose(qobject_cast<QFileDialog*>(dialog),
+                                       c.cancel ? QStringList() : QStringList{out});
+            return true;
+        }};
+        if (!c.cancel)
+            steps.push_back(ModalScript::Press(QMessageBox::Close));
+        ModalScript script(steps);
+        c.command();
+        EXPECT_EQ(script.unexpected, 0);
+        ASSERT_EQ(script.seen.size(), steps.size());
+        EXPECT_EQ(script.seen[0].kind, "QFileDialog");
+        EXPECT_EQ(script.seen[0].title, c.title);
+        EXPECT_EQ(QFileInfo::exists(out), !c.cancel);
+        if (c.cancel)
+            continue;
+        EXPECT_EQ(script.seen[1].text, c.report);
+        EXPECT_EQ(Probe(out).packets, c.frames);
+        EXPECT_EQ(controller->lastExportPath(), m_dir.path());
+    }
+
+    // Export Tracks: the folder dialog.
+    AddTrack(0, 50, "One");
+    AddTrack(50, std::numeric_limits<qint64>::max(), "Two");
+    const QString folder = Out("tracks");
+    QDir().mkpath(folder);
+    ModalScript script({[&](QWidget* dialog) {
+                            FileDialogAnswerer::Choose(qobject_cast<QFileDialog*>(dialog), {folder});
+                            return true;
+                        },
+                        ModalScript::Press(QMessageBox::Ok)});
+    controller->actionExportTracks();
+    ASSERT_EQ(script.seen.size(), 2u);
+    EXPECT_EQ(script.seen[0].title, "Track Export Directory");
+    EXPECT_EQ(script.seen[1].text, "2 track(s) were successfully exported.");
+    EXPECT_EQ(Probe(folder + "/01 One.mp3").packets, 50);
+    EXPECT_EQ(Probe(folder + "/02 Two.mp3").packets, total - 50);
+}
+
+} // namespace
