@@ -6,9 +6,11 @@
 #include "OxGuideDialog.h"
 #include "OxMessageBox.h"
 #include "OxNormalizeDlg.h"
+#include "OxOptions.h"
 #include "OxPlaybackControls.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
+#include "OxRecord.h"
 #include "ui_MainWindow.h"
 #include "ui_OxFrameEditForm.h"
 
@@ -36,6 +38,13 @@ MainWindow::MainWindow(QWidget* parent)
     m_controller->setModel(m_model);
     OxQmlController::SetNormalizeDialogFactory(OxNormalizeDlg::Create);
     OxMessageBox::SetMainWindow(this);
+    // Preferences' Browse asks through the program's file dialogs.
+    OxOptions::SetOpenFileName([](QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                                  QFileDialog::Options options) {
+        return OxQmlController::getOpenFileName(parent, caption, dir, filter, {}, options);
+    });
+    // The recording dialog remembers its folder through the window.
+    OxRecord::SetMainWindow(this, [this](const QString& path) { SetLastOpenPath(path); });
     // The guides draw their colours through the controller's dark mode while
     // there is one.
     OxGuideDialog::SetDarkModeColor(
@@ -119,6 +128,7 @@ MainWindow::~MainWindow()
     // a play thread's last reports would follow: stop playing, then cut the
     // document off from everything before deleting it.
     m_guideTimer.stop();
+    OxRecord::SetMainWindow(nullptr, {});
     // A running version request is dropped unheard.
     if (m_reply) {
         disconnect(m_reply, nullptr, this, nullptr);
@@ -217,7 +227,12 @@ void MainWindow::paintEvent(QPaintEvent* e)
 
 void MainWindow::ShowNextGuideDialog()
 {
-    // FILLED BY THE DESKTOP-OPEN PATH: a file the desktop handed over comes
-    // first, and that tick shows no guide.
+    // A file the desktop handed over comes first, and that tick shows no
+    // guide; while a command's dialog holds the document it waits for a
+    // later tick.
+    if (!m_pendingOpenPath.isEmpty()) {
+        OpenPendingPath();
+        return;
+    }
     ShowNextGuide();
 }

@@ -79,10 +79,21 @@ public:
     // Plays the document from the position.
     void playFiles();
 
+    // A file name made from a track title (see OxSafeFileName.h); empty for
+    // an empty or all-dots title: callers supply their own name.
+    static QString GetSafeFileName(QString name);
+    // Remembers a folder for the next file dialog.
+    void SetLastOpenPath(const QString& path);
+
     // The path of a file handed over by the desktop, taken up by the next
     // guide tick; replaces any earlier one.
     void SetPendingOpenPath(const QString& path) { m_pendingOpenPath = path; }
     QString PendingOpenPath() const { return m_pendingOpenPath; }
+    // Takes up the pending path: a project loads, audio loads and plays.
+    // Only when no modal dialog runs and no command holds the document:
+    // such a command's nested event loop reaches the tick too, and the open
+    // would replace the document under it. False when the path waits.
+    bool OpenPendingPath();
 
     // One scale step of a pinch that started at baseZoom (the effective
     // zoom plus 3.5) and has scaled by scale so far. Factor is the step's
@@ -160,6 +171,9 @@ public slots:
     // Marks the guide as shown for good; with stop, switches guides off.
     void DisableGuide(QString guideId, bool stop);
 
+    // The Preferences dialog over the window's and the controller's options.
+    void on_actionOptions_triggered();
+
     // The editing form's requests.
     void SetTrackStart(qlonglong framePos);
     void SetTrackEnd(qlonglong framePos);
@@ -175,10 +189,53 @@ public slots:
     void on_actionVersion_triggered();
 
     // Commands.
+    void on_actionOpen_triggered();
+    void on_actionAppend_Files_triggered();
+    void on_actionClose_triggered();
+    void on_actionSave_Project_triggered();
+    void on_actionSave_Project_As_triggered();
+    void on_actionExport_All_As_triggered();
+    void on_actionExport_Selection_As_triggered();
+    void on_actionExport_Tracks_triggered();
+    void on_actionConvert_All_As_triggered();
+    void on_actionConvert_Selection_As_triggered();
+    void on_actionConvert_Tracks_triggered();
+    void on_actionNew_Application_Window_triggered();
     void on_actionExit_triggered();
     void on_actionUndo_triggered();
     void on_actionRedo_triggered();
+    void on_actionCut_triggered();
+    void on_actionCopy_triggered();
+    void on_actionPaste_triggered();
+    void on_actionDelete_triggered();
+    void on_actionCrop_triggered();
+    void on_actionSelect_All_triggered();
+    void on_actionEdit_File_Info_triggered();
+    void on_actionAdd_Track_Info_triggered();
+    void on_actionPlay_triggered();
+    void on_actionPlay_Selection_triggered();
+    void on_actionStop_triggered();
+    void on_actionPause_triggered();
+    void on_actionPlay_Pause_triggered();
+    void on_actionRewind_To_Beginning_triggered();
+    void on_actionForward_To_End_triggered();
+    void on_actionNext_Track_triggered();
+    void on_actionPrevious_Track_triggered();
+    void on_actionLoop_changed();
+    void on_actionRecord_triggered();
+    void on_actionNormalize_triggered();
+    void on_actionFade_In_triggered();
+    void on_actionFade_Out_triggered();
+    void on_actionVolume_Increase_triggered();
+    void on_actionVolume_Decrease_triggered();
+    void on_actionSilence_triggered();
+    void on_actionUndo_Silence_triggered();
+    void on_actionInsert_Silence_triggered();
+    void on_actionScale_View_triggered();
+    void on_action_About_triggered();
+    void on_actionRate_triggered();
     void on_actionView_Manual_PDF_triggered();
+    void on_actionContact_Support_triggered();
     void on_kbActionHorizontal_Zoom_In_triggered();
     void on_kbActionHorizontal_Zoom_Out_triggered();
     void on_kbActionVertical_Zoom_In_triggered();
@@ -215,13 +272,34 @@ public slots:
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    // Asks about unsaved changes; only a window that may close writes its
+    // settings.
     void closeEvent(QCloseEvent* e) override;
+    // '+', '=', '-', '_' shift the level range and Space plays or pauses;
+    // the editing form gets every other key.
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    // Local files dropped from a file manager, copied never moved; none
+    // while playing or while a command holds the document.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void pinchTriggered(QPinchGesture* gesture);
     void createActions();
     void createUndoActions();
     void CreateKbActions(QMenu* menu);
+    // Pause and Play/Pause: resume a pause, pause a play; stopped, Play/Pause
+    // starts (the selection when Space plays it and there is one).
+    void PauseOrPlay(bool startWhenStopped);
+    // The conversion dialog over the document, the selection or the tracks
+    // (an OxConvert::Scope).
+    void Convert(int scope);
+    // The audio type text of the document ("mp3", "aac", "m4a").
+    QString AudioType() const;
+    // No modal dialog runs and no command holds the document.
+    bool IsIdle() const;
     // Stores the zoom after a zoom command.
     void StoreHZoom();
     // The document's frame count; 0 without an edit list.

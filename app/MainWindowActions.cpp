@@ -4,20 +4,14 @@
 
 #include "OxAudioFragmentList.h"
 #include "OxFileProperties.h"
-#include "OxGlobals.h"
-#include "OxMessageBox.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QUndoStack>
-#include <QUrl>
 
 void MainWindow::createActions()
 {
@@ -144,16 +138,6 @@ void MainWindow::on_actionUndo_triggered()
 void MainWindow::on_actionRedo_triggered()
 {
     m_controller->actionRedo();
-}
-
-void MainWindow::on_actionView_Manual_PDF_triggered()
-{
-    // The manual lies in the program's shared folder beside bin/.
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/framelace")
-                         + QDir::separator() + QStringLiteral("Framelace_Manual.pdf");
-    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        OxMessageBox::critical(this, g_applicationName, tr("Unable to launch the default PDF viewer"),
-                               QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 // ---- Zoom -------------------------------------------------------------------

@@ -129,7 +129,42 @@ void MainWindow::setProjectTitle()
 
 void MainWindow::UpdateMediaButtons()
 {
-    // Filled by the media buttons.
+    using C = OxQmlController;
+    Ui::MainWindow* ui = m_ui;
+    const C::OxPlayState s = m_controller->playState();
+    const bool frames = m_controller->hasFragments();
+    const bool sel = m_controller->hasSelection();
+    const qint64 pos = ScrollPos();
+    const bool atEnd = pos == TotalFrames();
+    const bool selPlay = s == C::OxPlayingSel || s == C::OxPausedSel;
+
+    // Checkable only in the state that shows the button pressed: clearing
+    // the flag clears the check mark too.
+    const auto pressed = [](QAction* action, bool on) {
+        action->setCheckable(on);
+        action->setChecked(on);
+    };
+    ui->actionPlay_Selection->setEnabled(sel && s != C::OxPlaying && s != C::OxPaused);
+    pressed(ui->actionPlay_Selection, s == C::OxPlayingSel);
+    ui->actionPlay->setEnabled(frames && !selPlay && !atEnd);
+    pressed(ui->actionPlay, s == C::OxPlaying);
+    ui->actionPause->setEnabled(frames && s != C::OxStopped && !atEnd);
+    pressed(ui->actionPause, s == C::OxPaused || s == C::OxPausedSel);
+    ui->actionPause->setIcon(QIcon(selPlay ? QStringLiteral(":/Resources/action_pause_sel.png")
+                                           : QStringLiteral(":/Resources/action_pause.png")));
+    ui->actionPlay_Pause->setEnabled(!atEnd);
+    ui->actionStop->setEnabled(s != C::OxStopped);
+    ui->actionLoop->setEnabled(frames);
+    ui->actionLoop->setChecked(m_controller->loopAudio());
+    ui->actionForward_To_End->setEnabled(frames && !atEnd);
+    ui->actionRewind_To_Beginning->setEnabled(frames && pos != 0);
+
+    const OxFilePropertiesPtr tracks = m_model->GetFileProperties();
+    qint64 next = tracks ? tracks->GetNextSection(pos) : -1;
+    if (next == OxTrackEndOfAudio)
+        next = TotalFrames();
+    ui->actionNext_Track->setEnabled(next != -1 && next != pos);
+    ui->actionPrevious_Track->setEnabled(tracks && tracks->GetPrevSection(pos) != -1);
 }
 
 void MainWindow::HorizontalZoomChanged(int nZoom)
@@ -141,8 +176,15 @@ void MainWindow::HorizontalZoomChanged(int nZoom)
 
 void MainWindow::PlayScrollbarPositionChanged_triggered(double nNewPosition)
 {
-    // Filled by the media buttons and the views.
-    Q_UNUSED(nNewPosition);
+    // Runs for every position report while playing: keep it cheap.
+    UpdateMediaButtons();
+    const qint64 f = qint64(nNewPosition);
+    ScrollValueChanged(f);
+    OxFrameEditForm* form = m_ui->widgetFrameView;
+    form->ScrollValueChanged(f);
+    form->ui->widgetFrameMap->ScrollValueChanged(f);
+    form->ui->widgetMP3Frames->ScrollValueChanged(f);
+    form->ui->widgetMP3CaretRuler->update();
 }
 
 void MainWindow::ScrollValueChanged(qlonglong value)

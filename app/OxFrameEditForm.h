@@ -50,6 +50,10 @@ public:
     // scrolls (see OxViewGeometry::WheelRule).
     void processWheelEvent(QWheelEvent* event);
 
+    // The window hands over the keys it does not take itself.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
     // The generated widget set, which the window reads to reach the views.
     Ui::FrameEditForm* ui;
 
@@ -94,8 +98,6 @@ protected:
     // the controller's play state.
     void ModelSet() override;
     void ControllerSet(OxQmlController* previous) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private slots:

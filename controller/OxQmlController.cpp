@@ -2,12 +2,15 @@
 // model, the undo-stack hub and the recalculation after document changes.
 #include "OxQmlController.h"
 
+
 #include "OxAudioFragmentList.h"
+#include "OxAudioItem.h"
 #include "OxFileTypeFactory.h"
 #include "OxGlobals.h"
 #include "OxLibavLoad.h"
 #include "OxPlayThread.h"
 #include "OxQmlModel.h"
+#include "OxRateAppDlg.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,6 +33,15 @@ OxQmlController::OxQmlController(QObject* parent)
         gp_OxLibavLoad = new OxLibavLoad;
     setHZoom(1);
     readSettings();
+    AddHelpMessages();
+    LoadPermissionsMessages();
+    m_bIsActionEditMode = g_isActionEditMode;
+    // The rating dialog counts the days and thanks through the controller.
+    OxRateAppDlg::SetDaysUsedCounter(&OxQmlController::TotalDaysUsed);
+    OxRateAppDlg::SetFeedbackThanks([] {
+        if (g_controller)
+            g_controller->setToastMessage(strFeedbackThanks);
+    });
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::physicalDotsPerInchChanged, this, &OxQmlController::recalcScreenPixelDensity);
@@ -57,6 +69,8 @@ OxQmlController::~OxQmlController()
         m_pPlayThread = nullptr;
     }
     writeSettings();
+    qDeleteAll(m_searchItems);
+    m_searchItems.clear();
     if (g_controller == this)
         g_controller = nullptr;
 }
@@ -203,10 +217,6 @@ void OxQmlController::DisplayFragmentInfoUpdated()
     m_pPosFileFragment.reset();
     m_nPosFileOffset = -1;
     m_nPosFileNumber = 0;
-}
-
-void OxQmlController::checkTimerEvents()
-{
 }
 
 OxAudioFragmentListPtr OxQmlController::FragmentList() const

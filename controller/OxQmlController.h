@@ -30,6 +30,9 @@
 
 #include <QClipboard>
 #include <QColor>
+#include <QDate>
+#include <QList>
+#include <QMap>
 #include <QFileDialog>
 #include <QObject>
 #include <QPalette>
@@ -38,9 +41,11 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <QVariant>
 
 #include <functional>
 
+class OxAudioItem;
 class OxFileProperties;
 class OxInsertSilence;
 class OxPlayThread;
@@ -182,6 +187,26 @@ class OxQmlController : public QObject
     Q_PROPERTY(bool canPaste READ canPaste NOTIFY canPasteChanged)
     Q_PROPERTY(bool canPasteTags READ canPasteTags NOTIFY canPasteTagsChanged)
     Q_PROPERTY(bool canPasteArtworkTag READ canPasteArtworkTag NOTIFY canPasteArtworkTagChanged)
+
+    // Usage flags and the guided tour
+    Q_PROPERTY(bool showHelp READ showHelp WRITE setShowHelp NOTIFY showHelpChanged)
+    Q_PROPERTY(QString activeHelpName READ activeHelpName WRITE setActiveHelpName NOTIFY activeHelpNameChanged)
+    Q_PROPERTY(QString navDrawerPaneName READ navDrawerPaneName WRITE setNavDrawerPaneName
+                   NOTIFY navDrawerPaneNameChanged)
+    Q_PROPERTY(QString helpTitle READ helpTitle NOTIFY helpTitleChanged)
+    Q_PROPERTY(QString helpText READ helpText NOTIFY helpTextChanged)
+
+    // Touch interface
+    Q_PROPERTY(QString toastMessage READ toastMessage WRITE setToastMessage NOTIFY toastMessageChanged)
+    Q_PROPERTY(QString delProjFileName READ delProjFileName NOTIFY delProjFileNameChanged)
+    Q_PROPERTY(QUrl appStorageRoot READ appStorageRoot NOTIFY appStorageRootChanged)
+    Q_PROPERTY(QVariant searchResults READ searchResults NOTIFY searchResultsChanged)
+    Q_PROPERTY(bool shareStatistics READ shareStatistics WRITE setShareStatistics NOTIFY shareStatisticsChanged)
+    Q_PROPERTY(bool isActionEditMode READ isActionEditMode WRITE setIsActionEditMode NOTIFY isActionEditModeChanged)
+    Q_PROPERTY(QString msgBoxFixTitle READ msgBoxFixTitle NOTIFY msgBoxFixTitleChanged)
+    Q_PROPERTY(QString msgBoxFixText READ msgBoxFixText NOTIFY msgBoxFixTextChanged)
+    Q_PROPERTY(int msgBoxFixButtons READ msgBoxFixButtons NOTIFY msgBoxFixButtonsChanged)
+    Q_PROPERTY(bool msgBoxFixVisible READ msgBoxFixVisible NOTIFY msgBoxFixVisibleChanged)
 
 public:
     // What a mouse drag in the frame view does; the controller itself reads
@@ -793,9 +818,6 @@ public:
     // Writes the project; on success the history is clean and the changed
     // flag clear. button as for saveProjectFileInternal.
     bool saveProjectUrl(const QUrl& url, int& button);
-    // Filled in by the usage flags: may show the rating prompt after a
-    // project was saved under a new name.
-    void showRateDlgHelper();
 
     // Open and Append.
     //
@@ -899,7 +921,132 @@ public:
     // edited removed, when the file gives none. imported is cleared.
     bool actionOpenImageList(QStringList& files, bool& imported);
 
+    // ---- Usage flags, guided tour and rating prompt ------------------------
+    // "HelpUsage/" flags record what the user has tried; they make the next
+    // message of the tour ready. The tour runs only under a touch interface
+    // (the 50 ms timer); the desktop writes the flags and gets the rating
+    // prompt after exports, conversions and saving a project anew.
+
+    // The tour's message identifiers, in the tour's order.
+    static const QString szHelpWelcome;
+    static const QString szHelpTopLogoRecord;
+    static const QString szHelpTopLogoSearch;
+    static const QString szHelpPopupMenuOpen;
+    static const QString szHelpEditTimers;
+    static const QString szHelpSelStartEnd;
+    static const QString szHelpIconMenu;
+    static const QString szHelpPitchTempoControls;
+    static const QString szHelpNavigateControls;
+    static const QString szHelpPopupMenuExport;
+    static const QString szHelpPopupMenuConvert;
+    // The thanks shown after the user followed a link of the rating dialog.
+    static const QString strFeedbackThanks;
+
+    struct OxHelpMessage
+    {
+        QString id;
+        QString title;
+        QString text;
+    };
+    const QList<OxHelpMessage>& HelpMessages() const { return m_helpMessages; }
+    void AddHelpMessages();
+    void AppendHelpMessage(const QString& id, const QString& title, const QString& text);
+    // Whether the step before the message was done, so that it may show.
+    bool WasHelpActionDone(const QString& id) const;
+    // Shows the first message not yet shown once it is ready; parks the
+    // tour when none is left.
+    void CheckHelpPopup();
+    // The help tick count (reset by every change of the tour's state).
+    qint64 HelpTicks() const { return m_nHelpTicks; }
+
+    bool showHelp() const { return m_bShowHelp; }
+    // Closing a message (false) marks it shown.
+    void setShowHelp(bool show);
+    QString activeHelpName() const { return m_activeHelpName; }
+    void setActiveHelpName(const QString& name);
+    QString navDrawerPaneName() const { return m_navDrawerPaneName; }
+    void setNavDrawerPaneName(const QString& name);
+    QString helpTitle() const { return m_helpTitle; }
+    void setHelpTitle(const QString& title);
+    QString helpText() const { return m_helpText; }
+    void setHelpText(const QString& text);
+    // Forgets every usage flag and shown mark: the tour starts again.
+    Q_INVOKABLE void actionTakeTour();
+    // Parks the tour for good.
+    Q_INVOKABLE void actionCancelTour();
+    Q_INVOKABLE void pitchTempoControlsUsed();
+    Q_INVOKABLE void navigateControlsUsed();
+    // After an export or a conversion: the rating prompt when due, then the
+    // usage flags.
+    void RaiseShowInterstitial(bool exportDone, bool convertDone);
+    // The rating prompt, at least three counted days after the last one,
+    // unless the user asked not to be asked.
+    void showRateDlgHelper();
+    // Counts the distinct days on which it runs ("Settings/TotalDaysUsed")
+    // and returns the count.
+    static int TotalDaysUsed();
+    // The clock of TotalDaysUsed; unset, today's local date.
+    static void SetDayClock(std::function<QDate()> clock);
+    // The rating dialog on request.
+    Q_INVOKABLE void actionRateApp();
+
+    // ---- Touch interface ------------------------------------------------------
+    // Members a declarative touch view binds to through the meta-object
+    // system; the desktop window uses none of them but the toast message
+    // (which the rating dialog sets) and the application state, which stays
+    // active.
+
+    QString toastMessage() const { return m_toastMessage; }
+    void setToastMessage(const QString& message);
+    QString delProjFileName() const { return m_delProjFileName; }
+    void setDelProjFileName(const QString& name);
+    QUrl appStorageRoot() const { return m_appStorageRoot; }
+    void setAppStorageRoot(const QUrl& root);
+    // The search items whose artist, album or title holds the search text,
+    // in any case, as a list of object pointers; every item for no text.
+    QVariant searchResults() const;
+    // The items whose artist, album or title holds text, in any case.
+    static QList<QObject*> SearchAudioItems(const QList<OxAudioItem*>& items, const QString& text);
+    // Does nothing: the result is computed.
+    void setSearchResults(const QVariant& results);
+    bool shareStatistics() const { return m_bShareStatistics; }
+    void setShareStatistics(bool share);
+    bool isActionEditMode() const { return m_bIsActionEditMode; }
+    // Also stored process-wide, changed or not, for the next controller.
+    void setIsActionEditMode(bool mode);
+    QString msgBoxFixTitle() const { return m_msgBoxFixTitle; }
+    void setMsgBoxFixTitle(const QString& title);
+    QString msgBoxFixText() const { return m_msgBoxFixText; }
+    void setMsgBoxFixText(const QString& text);
+    int msgBoxFixButtons() const { return m_msgBoxFixButtons; }
+    void setMsgBoxFixButtons(int buttons);
+    bool msgBoxFixVisible() const { return m_bMsgBoxFixVisible; }
+    void setMsgBoxFixVisible(bool visible);
+    // Stores the button the touch interface's own box reported (no signal).
+    Q_INVOKABLE void msgBoxFixFinished(int value);
+    Q_INVOKABLE int msgBoxFixFinishedValue() const { return m_msgBoxFixResult; }
+    // A warning with OK and Cancel, or an information box with Yes and No;
+    // true for OK or Yes.
+    Q_INVOKABLE bool messageBoxWarningInfo(const QString& message, bool isWarningOkCancel);
+    Q_INVOKABLE void actionSuspend();
+    // The permission names of a mobile platform and why they are asked for;
+    // nothing here reads them.
+    const QMap<QString, QString>& PermissionsMessages() const { return m_permissionsMessages; }
+    void LoadPermissionsMessages();
+    // The glide a touch release leaves behind, in frames per millisecond.
+    double flingVelocity() const { return m_flingVelocity; }
+    void SetFlingVelocity(double velocity) { m_flingVelocity = velocity; }
+    // The state last reported to appStateChanged.
+    Qt::ApplicationState appState() const { return m_appState; }
+    // The tour's and inertia's timer runs.
+    bool isTimerActive() const { return m_timer.isActive(); }
+
 public slots:
+    // The application's state: active runs the 50 ms timer and redraws the
+    // position; suspended or inactive, while nothing moves, saves what a
+    // suspended process would lose.
+    void appStateChanged(Qt::ApplicationState state);
+
     void canUndoSlot(bool canUndo);
     void canRedoSlot(bool canRedo);
     void cleanChanged(bool clean);
@@ -912,7 +1059,8 @@ public slots:
     // Recomputes canPaste, canPasteTags and canPasteArtworkTag from the
     // system clipboard (other modes than the clipboard's are ignored).
     void ClipboardChanged(QClipboard::Mode mode);
-    // Filled in by the usage flags and the guided tour.
+    // The 50 ms tick: the tour's check every 41 ticks, the suspend
+    // countdown, and the glide a touch release leaves behind.
     void checkTimerEvents();
 
     // The play thread ended (by itself, or stopped): a play that ends
@@ -1031,6 +1179,23 @@ signals:
     void canPasteTagsChanged(bool canPasteTags);
     void canPasteArtworkTagChanged(bool canPasteArtworkTag);
 
+    void showHelpChanged(bool showHelp);
+    void activeHelpNameChanged(QString activeHelpName);
+    void navDrawerPaneNameChanged(QString navDrawerPaneName);
+    void helpTitleChanged(QString helpTitle);
+    void helpTextChanged(QString helpText);
+
+    void toastMessageChanged(QString toastMessage);
+    void delProjFileNameChanged(QString delProjFileName);
+    void appStorageRootChanged(QUrl appStorageRoot);
+    void searchResultsChanged(QVariant searchResults);
+    void shareStatisticsChanged(bool shareStatistics);
+    void isActionEditModeChanged(bool isActionEditMode);
+    void msgBoxFixTitleChanged(QString msgBoxFixTitle);
+    void msgBoxFixTextChanged(QString msgBoxFixText);
+    void msgBoxFixButtonsChanged(int msgBoxFixButtons);
+    void msgBoxFixVisibleChanged(bool msgBoxFixVisible);
+
 private:
     using FolderSignal = void (OxQmlController::*)(QString);
     using UrlSignal = void (OxQmlController::*)(QUrl);
@@ -1086,6 +1251,8 @@ private:
     static void RecordEditDone();
     // The track list of the bound model; null without one.
     OxFileProperties* Tracks() const;
+    // Playing, or gliding after a touch release.
+    bool IsMoving() const;
     // Clears the suspended-project keys.
     static void clearSuspendedProject(QSettings& settings);
     // Frames, and the history off its clean state or the changed flag set.
@@ -1259,7 +1426,34 @@ private:
     // Clipboard
     bool m_bCanPaste = false;
     bool m_bCanPasteTags = false;
+
+    // Usage flags and the guided tour
+    QList<OxHelpMessage> m_helpMessages;
+    bool m_bShowHelp = false;
+    QString m_activeHelpName;
+    QString m_navDrawerPaneName = QStringLiteral("edit");
+    QString m_helpTitle;
+    QString m_helpText;
+
+    // Touch interface
+    QString m_toastMessage;
+    QString m_delProjFileName;
+    QUrl m_appStorageRoot;
+    QList<OxAudioItem*> m_searchItems;
+    QString m_searchText;
+    bool m_bShareStatistics = true;
+    bool m_bIsActionEditMode;
+    QString m_msgBoxFixTitle;
+    QString m_msgBoxFixText;
+    int m_msgBoxFixButtons = 0;
+    bool m_bMsgBoxFixVisible = false;
+    int m_msgBoxFixResult = -1;
+    Qt::ApplicationState m_appState = Qt::ApplicationActive;
+    QMap<QString, QString> m_permissionsMessages;
 };
+
+// The touch interface's action-edit mode, kept across controllers.
+extern bool g_isActionEditMode;
 
 // The one controller; null before it is made and once it is gone.
 extern OxQmlController* g_controller;

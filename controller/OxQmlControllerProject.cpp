@@ -319,7 +319,3 @@ bool OxQmlController::saveProjectUrl(const QUrl& url, int& button)
         setLastSavePath(QFileInfo(path).absolutePath());
     return saved;
 }
-
-void OxQmlController::showRateDlgHelper()
-{
-}

@@ -51,6 +51,13 @@ QAction* WindowTest::Action(const char* name) const
     return action;
 }
 
+void WindowTest::PlayUntilStopped()
+{
+    TestPlayer::Options slow;
+    slow.tickMs = 1000;
+    TestPlayer::Install(slow);
+}
+
 void WindowTest::Press(const QKeySequence& keys)
 {
     for (int i = 0; i < keys.count(); ++i) {

@@ -22,6 +22,8 @@ public:
     void MakeWindow();
     // The form's action of that object name.
     QAction* Action(const char* name) const;
+    // Plays from now on last until stopped, without sound.
+    static void PlayUntilStopped();
     // Presses the key sequence on the window, as the keyboard would.
     void Press(const QKeySequence& keys);
     // An MP3 document of two fragments: frames 0..39 and 100..159 of the

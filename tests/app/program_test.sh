@@ -193,9 +193,11 @@ fresh_accept)
   colours=$(convert "$ROOT/shot.png" -format %k info:)
   [ "$colours" -gt 200 ] || fail "the window looks blank ($colours colours)"
   # The tool bars' rows, where the icons are: blue, green and red shapes.
+  # Without a document most commands are off and their icons grey; Open,
+  # Record and the options' icons keep their colours.
   toolbars=$(convert "$ROOT/shot.png" -crop 1280x200+0+20 -colorspace HSL -channel G -separate \
     -threshold 50% -format "%[fx:mean]" info:)
-  awk -v m="$toolbars" 'BEGIN { exit !(m > 0.01) }' || fail "no coloured icons in the tool bars ($toolbars)"
+  awk -v m="$toolbars" 'BEGIN { exit !(m > 0.003) }' || fail "no coloured icons in the tool bars ($toolbars)"
   exit_program "$main"
   ;;
 
@@ -367,6 +369,32 @@ close_writes_settings)
     expect_eq "$(setting Settings "$key")" true "Settings/$key"
   done
   expect_eq "$(setting Settings showPopupGuides)" true "Settings/showPopupGuides"
+  ;;
+
+second_instance)
+  # New Application Window starts the program again, detached: the new one
+  # lives on when the first has ended.
+  start_x 1280x1024
+  quiet_start
+  start
+  main=$(main_window)
+  press "$main" ctrl+shift+n
+  second=
+  for _ in $(seq 200); do
+    for id in $(xdotool search --onlyvisible --name "$MAIN_TITLE" 2>/dev/null || true); do
+      [ "$id" != "$main" ] && second=$id
+    done
+    [ -n "$second" ] && break
+    sleep 0.1
+  done
+  [ -n "$second" ] || fail "no second window"
+  second_pid=$(xdotool getwindowpid "$second")
+  [ -n "$second_pid" ] && [ "$second_pid" != "$PROGRAM_PID" ] || fail "the second window is the first program's"
+  exit_program "$main"
+  sleep 2
+  kill -0 "$second_pid" 2>/dev/null || fail "the second program ended with the first"
+  expect_eq "$(xdotool getwindowname "$second")" "Framelace - Untitled Project" "second window's title"
+  kill "$second_pid"
   ;;
 
 desktop_entry)
