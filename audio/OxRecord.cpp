@@ -1,11 +1,13 @@
 #include "OxRecord.h"
 
 #include "AudioInfo.h"
+#include "OxEncoderChoice.h"
 #include "OxGlobals.h"
 #include "OxLameInstallDlg.h"
 #include "OxMessageBox.h"
 #include "OxQmlController.h"
 #include "OxRecordThread.h"
+#include "OxTextPalettes.h"
 #include "ui_OxRecord.h"
 
 #include <QApplication>
@@ -17,43 +19,11 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
 QPointer<QWidget> s_mainWindow;
 std::function<void(const QString&)> s_setLastOpenPath;
-
-const char kDefaultLameFormat[] = "LAME encoder: VBR quality 4 (default)";
-const char kDefaultAacFormat[] = "Core Audio AAC encoder: 44100Hz, 160 kbps (CBR)";
-
-const QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
-
-// Text and WindowText in every colour group, and nothing else.
-QPalette RedPalette()
-{
-    QPalette palette;
-    for (QPalette::ColorGroup group : kGroups) {
-        palette.setBrush(group, QPalette::Text, QBrush(Qt::red, Qt::SolidPattern));
-        palette.setBrush(group, QPalette::WindowText, QBrush(Qt::red, Qt::SolidPattern));
-    }
-    return palette;
-}
-
-QPalette TextColoursOf(const QPalette& from)
-{
-    QPalette palette;
-    for (QPalette::ColorGroup group : kGroups) {
-        palette.setBrush(group, QPalette::Text, from.brush(group, QPalette::Text));
-        palette.setBrush(group, QPalette::WindowText, from.brush(group, QPalette::WindowText));
-    }
-    return palette;
-}
-
-void SetWarning(QWidget* widget, bool warn, const QPalette& warning, const QPalette& normal)
-{
-    widget->setPalette(warn ? warning : normal);
-}
 
 } // namespace
 
@@ -69,13 +39,16 @@ OxRecord::OxRecord(OxQmlController*, QWidget* parent, const OxInputDevices& devi
     , m_ui(new Ui::OxRecord)
 {
     m_ui->setupUi(this);
-    m_encoders = audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader>(), true, QString());
-    for (const audio_lib::Ptr& encoder : m_encoders)
-        if (encoder->GetFileType() == QLatin1String("mp3"))
-            m_bMP3EncoderAvailable = true;
-    m_bUpdating = false;
-    m_warningPalette = RedPalette();
-    m_normalPalette = TextColoursOf(palette());
+    m_warningPalette = OxTextPalettes::Warning();
+    m_normalPalette = OxTextPalettes::Normal(palette());
+    Ui::OxRecord& ui = *m_ui;
+    m_pChoice.reset(new OxEncoderChoice(
+        {ui.comboBoxRecordingEncoder, ui.labelRecordingEncoder, ui.radioButtonEncodeVBR, ui.radioButtonEncodeCBR,
+         ui.radioButtonEncodeABR, ui.radioButtonMono, ui.radioButtonStereo, ui.comboBoxRecordingSampFreq,
+         ui.labelRecordingSampFreq, ui.comboBoxRecordingFormat, ui.labelRecordingFormat, ui.checkBox24bitRec},
+        audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader>(), true, QString()), palette()));
+    // No stereo until a device offers it: without a device there is none.
+    m_pChoice->SetStereoAllowed(false);
     initializeWindow();
     setRecordStyle(false);
     m_lastSavePath =
@@ -95,7 +68,6 @@ OxRecord::~OxRecord()
 
 void OxRecord::initializeWindow()
 {
-    m_bUpdating = true;
     QSettings settings;
     for (const QAudioDeviceInfo& device : m_devices.availableDevices())
         m_ui->comboBoxInputDev->addItem(device.deviceName(), QVariant::fromValue(device));
@@ -104,38 +76,17 @@ void OxRecord::initializeWindow()
     if (storedDevice >= 0)
         m_ui->comboBoxInputDev->setCurrentIndex(storedDevice);
 
-    int lameIndex = -1;
-    int mp3Index = -1;
-    int aacIndex = -1;
-    for (int i = 0; i < m_encoders.size(); ++i) {
-        const QString name = m_encoders[i]->GetCodecName();
-        m_ui->comboBoxRecordingEncoder->addItem(name);
-        if (lameIndex < 0 && m_bMP3EncoderAvailable && name.contains(QLatin1String("LAME")))
-            lameIndex = i;
-        else if (mp3Index < 0 && name.contains(QLatin1String("MP3")))
-            mp3Index = i;
-        else if (aacIndex < 0 && name.contains(QLatin1String("AAC")))
-            aacIndex = i;
-    }
-    const QString defaultFormat = lameIndex >= 0 ? kDefaultLameFormat : aacIndex >= 0 ? kDefaultAacFormat : "";
-
-    int encoder = m_ui->comboBoxRecordingEncoder->findText(
-        settings.value("Settings/RecordComboBoxEncoder").toString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    for (int fallback : {lameIndex, mp3Index, aacIndex})
-        if (encoder < 0)
-            encoder = fallback;
+    QString defaultFormat;
     QString formatText;
     int channels = 0;
     int rate = 0;
     bool wish24Bit = false;
-    if (encoder >= 0) {
-        m_ui->comboBoxRecordingEncoder->setCurrentIndex(encoder);
+    if (m_pChoice->FillEncoders(settings.value("Settings/RecordComboBoxEncoder").toString(), defaultFormat)) {
         formatText = settings.value("Settings/RecordComboBoxFormat", defaultFormat).toString();
         channels = settings.value("Settings/RecordChannels", 2).toInt();
         rate = settings.value("Settings/RecordSamplerate", 44100).toInt();
         wish24Bit = settings.value("Settings/Record24Bit", false).toBool();
     }
-    m_bUpdating = false;
     UpdateControlValues(formatText, channels, rate, wish24Bit);
 }
 
@@ -144,153 +95,19 @@ void OxRecord::PlainUpdate()
     UpdateControlValues(QString(), 0, 0, false);
 }
 
-void OxRecord::UpdateControlValues(QString formatText, int channelWish, int rateWish, bool wish24Bit)
+void OxRecord::UpdateControlValues(const QString& formatText, int channelWish, int rateWish, bool wish24Bit)
 {
-    if (m_bUpdating)
-        return;
-    m_bUpdating = true;
-    // The second pass starts from the buttons and lists the first left.
-    for (int pass = 0; pass < 2; ++pass)
-        UpdatePass(formatText, channelWish, rateWish, wish24Bit);
-    m_bUpdating = false;
-
-    Ui::OxRecord& ui = *m_ui;
-    const bool noMode =
-        !ui.radioButtonEncodeVBR->isChecked() && !ui.radioButtonEncodeCBR->isChecked() && !ui.radioButtonEncodeABR->isChecked();
-    const bool noChannels = !ui.radioButtonMono->isChecked() && !ui.radioButtonStereo->isChecked();
-    SetWarning(ui.comboBoxInputDev, ui.comboBoxInputDev->currentIndex() < 0, m_warningPalette, m_normalPalette);
-    SetWarning(ui.labelRecordingEncoder, ui.comboBoxRecordingEncoder->currentIndex() < 0, m_warningPalette,
-               m_normalPalette);
-    for (QWidget* mode : {ui.radioButtonEncodeVBR, ui.radioButtonEncodeCBR, ui.radioButtonEncodeABR})
-        SetWarning(mode, noMode, m_warningPalette, m_normalPalette);
-    SetWarning(ui.labelRecordingSampFreq, ui.comboBoxRecordingSampFreq->currentIndex() < 0, m_warningPalette,
-               m_normalPalette);
-    for (QWidget* channels : {ui.radioButtonMono, ui.radioButtonStereo})
-        SetWarning(channels, noChannels, m_warningPalette, m_normalPalette);
-    SetWarning(ui.labelRecordingFormat, ui.comboBoxRecordingFormat->currentIndex() < 0, m_warningPalette,
-               m_normalPalette);
+    const bool refreshing = m_pChoice->Refreshing();
+    m_pChoice->Update(formatText, channelWish, rateWish, wish24Bit);
+    if (!refreshing)
+        ShowChoiceState();
 }
 
-void OxRecord::PassCheck(const std::vector<QAbstractButton*>& cycle)
+void OxRecord::ShowChoiceState()
 {
-    auto checked = std::find_if(cycle.begin(), cycle.end(), [](QAbstractButton* b) { return b->isChecked(); });
-    if (checked != cycle.end()) {
-        if ((*checked)->isEnabled())
-            return;
-        // The next enabled one after it, round the cycle.
-        const size_t at = size_t(checked - cycle.begin());
-        for (size_t step = 1; step < cycle.size(); ++step) {
-            QAbstractButton* next = cycle[(at + step) % cycle.size()];
-            if (next->isEnabled()) {
-                next->setChecked(true);
-                return;
-            }
-        }
-        return;
-    }
-    const auto enabled = std::count_if(cycle.begin(), cycle.end(), [](QAbstractButton* b) { return b->isEnabled(); });
-    if (enabled == 1)
-        (*std::find_if(cycle.begin(), cycle.end(), [](QAbstractButton* b) { return b->isEnabled(); }))->setChecked(true);
-}
-
-void OxRecord::SelectRate(int rate)
-{
-    m_ui->comboBoxRecordingSampFreq->setCurrentIndex(m_ui->comboBoxRecordingSampFreq->findData(rate));
-}
-
-void OxRecord::UpdatePass(QString& formatText, int channelWish, int rateWish, bool wish24Bit)
-{
-    Ui::OxRecord& ui = *m_ui;
-    if (formatText.isEmpty())
-        formatText = ui.comboBoxRecordingFormat->currentText();
-    ui.comboBoxRecordingFormat->clear();
-    m_shownFormats.clear();
-
-    QComboBox* rates = ui.comboBoxRecordingSampFreq;
-    const int wantedRate = rates->currentIndex() >= 0 ? rates->currentData().toInt() : rateWish;
-    rates->clear();
-
-    for (QWidget* control : std::initializer_list<QWidget*>{ui.radioButtonEncodeVBR, ui.radioButtonEncodeCBR,
-                                                          ui.radioButtonEncodeABR, ui.radioButtonMono,
-                                                          ui.radioButtonStereo, ui.checkBox24bitRec})
-        control->setEnabled(false);
-    for (const auto& format : m_allFormats) {
-        if (format->mode == bitrate_mode_vbr)
-            ui.radioButtonEncodeVBR->setEnabled(true);
-        else if (format->mode == bitrate_mode_cbr)
-            ui.radioButtonEncodeCBR->setEnabled(true);
-        else if (format->mode == bitrate_mode_abr)
-            ui.radioButtonEncodeABR->setEnabled(true);
-        if (format->channels == 0 || format->channels == 1)
-            ui.radioButtonMono->setEnabled(true);
-        if ((format->channels == 0 || format->channels == 2) && m_bStereoSupported)
-            ui.radioButtonStereo->setEnabled(true);
-        if (format->accepts24Bit && m_b24BitSupported)
-            ui.checkBox24bitRec->setEnabled(true);
-    }
-    if (!ui.checkBox24bitRec->isEnabled())
-        ui.checkBox24bitRec->setChecked(false);
-    PassCheck({ui.radioButtonEncodeVBR, ui.radioButtonEncodeCBR, ui.radioButtonEncodeABR});
-    PassCheck({ui.radioButtonMono, ui.radioButtonStereo});
-
-    const int channels = ui.radioButtonStereo->isChecked() ? 2 : ui.radioButtonMono->isChecked() ? 1 : channelWish;
-    const int mode = ui.radioButtonEncodeVBR->isChecked()   ? bitrate_mode_vbr
-                     : ui.radioButtonEncodeCBR->isChecked() ? bitrate_mode_cbr
-                     : ui.radioButtonEncodeABR->isChecked() ? bitrate_mode_abr
-                                                            : 0;
-    auto channelsFit = [channels](const supported_format& f) {
-        return f.channels == channels || f.channels == 0 || channels == 0;
-    };
-
-    std::set<int> rateSet;
-    for (const auto& format : m_allFormats)
-        if (channelsFit(*format) && (mode != bitrate_mode_cbr || format->mode == bitrate_mode_cbr))
-            rateSet.insert(format->sampleRate);
-    for (int rate : rateSet)
-        rates->addItem(rate == 0 ? tr("(default)") : tr("%1 Hz").arg(rate), rate);
-    if (wantedRate > 0)
-        SelectRate(wantedRate);
-    const int selectedRate = rates->currentIndex() >= 0 ? rates->currentData().toInt() : 0;
-
-    int match = -1;
-    for (const auto& format : m_allFormats) {
-        const bool rateFits = format->sampleRate == selectedRate || format->sampleRate == 0 || selectedRate == 0;
-        const bool modeFits = format->mode == mode || mode == 0;
-        if (!channelsFit(*format) || !rateFits || !modeFits)
-            continue;
-        ui.comboBoxRecordingFormat->addItem(format->description);
-        m_shownFormats.push_back(format.get());
-        if (format->description == formatText)
-            match = int(m_shownFormats.size()) - 1;
-    }
-    ui.comboBoxRecordingFormat->setCurrentIndex(match);
-
-    if (match >= 0) {
-        const supported_format& format = *m_shownFormats[size_t(match)];
-        if (format.mode == bitrate_mode_abr)
-            ui.radioButtonEncodeABR->setChecked(true);
-        else if (format.mode == bitrate_mode_cbr)
-            ui.radioButtonEncodeCBR->setChecked(true);
-        else if (format.mode == bitrate_mode_vbr)
-            ui.radioButtonEncodeVBR->setChecked(true);
-        if (format.channels == 1 || channelWish == 1 || !m_bStereoSupported)
-            ui.radioButtonMono->setChecked(true);
-        if (m_bStereoSupported && (format.channels == 2 || channelWish == 2))
-            ui.radioButtonStereo->setChecked(true);
-        const int rate = format.sampleRate != 0 ? format.sampleRate : rateWish;
-        if (rate > 0)
-            SelectRate(rate);
-        if (!format.accepts24Bit)
-            ui.checkBox24bitRec->setChecked(false);
-        else if (wish24Bit)
-            ui.checkBox24bitRec->setChecked(true);
-    }
-
-    const bool modeChecked = ui.radioButtonEncodeVBR->isChecked() || ui.radioButtonEncodeCBR->isChecked()
-                          || ui.radioButtonEncodeABR->isChecked();
-    const bool channelChecked = ui.radioButtonMono->isChecked() || ui.radioButtonStereo->isChecked();
-    ui.pushButtonRecord->setEnabled(ui.comboBoxRecordingFormat->currentIndex() >= 0 && modeChecked
-                                    && channelChecked);
+    m_ui->pushButtonRecord->setEnabled(m_pChoice->Complete());
+    m_ui->comboBoxInputDev->setPalette(m_ui->comboBoxInputDev->currentIndex() < 0 ? m_warningPalette
+                                                                                  : m_normalPalette);
 }
 
 // ---- Control slots -------------------------------------------------------------
@@ -300,8 +117,8 @@ void OxRecord::on_comboBoxInputDev_currentIndexChanged(int index)
     if (index < 0)
         return;
     m_device = qvariant_cast<QAudioDeviceInfo>(m_ui->comboBoxInputDev->itemData(index));
-    m_bStereoSupported = m_devices.supportedChannelCounts(m_device).contains(2);
-    m_b24BitSupported = m_devices.supportedSampleSizes(m_device).contains(24);
+    m_pChoice->SetStereoAllowed(m_devices.supportedChannelCounts(m_device).contains(2));
+    m_pChoice->Set24BitAllowed(m_devices.supportedSampleSizes(m_device).contains(24));
     m_inputLevel.SetDeviceName(m_device.deviceName());
     InputLevelCheck();
     PlainUpdate();
@@ -311,17 +128,11 @@ void OxRecord::on_comboBoxRecordingEncoder_currentIndexChanged(int index)
 {
     if (index < 0)
         return;
-    m_ui->comboBoxRecordingFormat->clear();
-    m_shownFormats.clear();
-    m_allFormats.clear();
-    const audio_lib::Ptr& encoder = m_encoders[index];
-    for (int i = 0;; ++i) {
-        std::unique_ptr<supported_format> format(encoder->getSupportedFormat(i));
-        if (!format)
-            break;
-        m_allFormats.push_back(std::move(format));
-    }
-    PlainUpdate();
+    // Loading refreshes the controls itself.
+    const bool refreshing = m_pChoice->Refreshing();
+    m_pChoice->LoadFormats(index);
+    if (!refreshing)
+        ShowChoiceState();
 }
 
 void OxRecord::on_comboBoxRecordingSampFreq_currentIndexChanged(int)
@@ -338,7 +149,7 @@ void OxRecord::on_radioButtonEncodeVBR_toggled(bool checked)
 {
     // The rates of all modes come back; none is kept.
     if (checked)
-        m_ui->comboBoxRecordingSampFreq->setCurrentIndex(-1);
+        m_pChoice->ClearRate();
     PlainUpdate();
 }
 
@@ -350,7 +161,7 @@ void OxRecord::on_radioButtonEncodeCBR_toggled(bool)
 void OxRecord::on_radioButtonEncodeABR_toggled(bool checked)
 {
     if (checked)
-        m_ui->comboBoxRecordingSampFreq->setCurrentIndex(-1);
+        m_pChoice->ClearRate();
     PlainUpdate();
 }
 
@@ -404,7 +215,7 @@ void OxRecord::setVisible(bool visible)
         OxMessageBox::critical(this, g_applicationName, text, QMessageBox::Ok, QMessageBox::NoButton);
     }
     QSettings settings;
-    if (!m_bMP3EncoderAvailable && settings.value("Warnings/ShowLameInstallDlg", true).toBool()) {
+    if (!m_pChoice->HasMP3Encoder() && settings.value("Warnings/ShowLameInstallDlg", true).toBool()) {
         OxLameInstallDlg notice(this);
         notice.exec();
         if (notice.getDoNotShowAgain())
@@ -449,16 +260,10 @@ void OxRecord::toggleSuspend()
     setRecordStyle(true);
 }
 
-const supported_format* OxRecord::CurrentFormat() const
-{
-    const int index = m_ui->comboBoxRecordingFormat->currentIndex();
-    return index >= 0 ? m_shownFormats[size_t(index)] : nullptr;
-}
-
 bool OxRecord::initializeAudio()
 {
     Ui::OxRecord& ui = *m_ui;
-    const supported_format* format = CurrentFormat();
+    const supported_format* format = m_pChoice->CurrentFormat();
     if (!format)
         return false;
     int wantedRate = ui.comboBoxRecordingSampFreq->currentIndex() >= 0
@@ -503,7 +308,7 @@ bool OxRecord::initializeAudio()
     if (ui.comboBoxInputDev->currentIndex() < 0)
         return false;
     m_device = qvariant_cast<QAudioDeviceInfo>(ui.comboBoxInputDev->currentData());
-    m_pRecordThread = new OxRecordThread(m_device, m_format, m_encoders[ui.comboBoxRecordingEncoder->currentIndex()],
+    m_pRecordThread = new OxRecordThread(m_device, m_format, m_pChoice->CurrentEncoder(),
                                          format->mode, format->bitrate, format->vbrQuality, rateFactor,
                                          requested.channelCount(), wantedRate);
     connect(m_pRecordThread, &OxRecordThread::processedAudio, this, &OxRecord::processedAudio);
@@ -657,14 +462,14 @@ void OxRecord::Save()
         close();
         return;
     }
-    const int encoder = m_ui->comboBoxRecordingEncoder->currentIndex();
-    QString type = encoder >= 0 ? m_encoders[encoder]->GetFileType() : QString();
+    const audio_lib::Ptr encoder = m_pChoice->CurrentEncoder();
+    QString type = encoder ? encoder->GetFileType() : QString();
     if (type == QLatin1String("aac"))
         type = QStringLiteral("m4a");
     while (!m_bSaved) {
         const QString path =
             OxQmlController::getAudioSaveFile(this, tr("Save Recorded Audio"), m_lastSavePath, type);
-        const supported_format* format = CurrentFormat();
+        const supported_format* format = m_pChoice->CurrentFormat();
         if (path.isEmpty() || !format)
             return;
         const QString error = AudioInfo::CopyTempFileHeaderAndFrames(*recording, path, type == QLatin1String("m4a"),

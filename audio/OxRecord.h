@@ -3,12 +3,13 @@
 // Lists the input devices and the encoders (LAME when found, and the AAC
 // encoder), offers the chosen encoder's formats and lets the mode (VBR,
 // CBR, ABR), the sampling frequency, mono or stereo and 24-bit input narrow
-// one another down; shows the device's input volume on a slider, the time
-// recorded and the input level. The record button starts a record thread,
-// and pauses and resumes it. Save stops the recording and copies its file
-// where the user chooses (".mp3" for LAME, ".m4a" for AAC); the dialog then
-// closes. Nothing goes into the document. Everything runs on the UI thread;
-// the record thread's reports arrive here.
+// one another down (OxEncoderChoice, told what the device can do); shows
+// the device's input volume on a slider, the time recorded and the input
+// level. The record button starts a record thread, and pauses and resumes
+// it. Save stops the recording and copies its file where the user chooses
+// (".mp3" for LAME, ".m4a" for AAC); the dialog then closes. Nothing goes
+// into the document. Everything runs on the UI thread; the record thread's
+// reports arrive here.
 //
 // The last save folder is handed to the main window on closing, through the
 // function it registers with SetMainWindow.
@@ -16,21 +17,19 @@
 
 #include "OxInputDevices.h"
 #include "OxInputLevel.h"
-#include "audio_lib.h"
 
 #include <QAudio>
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QDialog>
-#include <QList>
 #include <QPalette>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
+class OxEncoderChoice;
 class OxQmlController;
 class OxRecordThread;
 class QAbstractButton;
@@ -89,43 +88,30 @@ protected:
 private:
     void initializeWindow();
     void setRecordStyle(bool recording);
-    // Sets every encoding control from the current encoder's formats and
-    // the wishes (a format text, channels, a rate, 24-bit); empty and 0 for
+    // A refresh of the encoding controls (see OxEncoderChoice) with the
+    // wishes (a format text, channels, a rate, 24-bit); empty and 0 for
     // none.
-    void UpdateControlValues(QString formatText, int channelWish, int rateWish, bool wish24Bit);
+    void UpdateControlValues(const QString& formatText, int channelWish, int rateWish, bool wish24Bit);
+    // UpdateControlValues with no wishes.
+    void PlainUpdate();
+    // After a refresh that was not nested in another: Record is enabled
+    // when the choice is complete, and a missing device is marked.
+    void ShowChoiceState();
     void disableRecord(bool failed);
     bool initializeAudio();
     void StopRecording();
 
-    // UpdateControlValues with no wishes.
-    void PlainUpdate();
-    // One pass of UpdateControlValues.
-    void UpdatePass(QString& formatText, int channelWish, int rateWish, bool wish24Bit);
-    // Checks the first enabled of the buttons when the checked one is
-    // disabled, or the only enabled one when none is checked.
-    static void PassCheck(const std::vector<QAbstractButton*>& cycle);
-    void SelectRate(int rate);
     void SetStatus(const QString& text);
-    void SetRecordingLook(QAudio::State state);
     void StoreSettings();
-    const supported_format* CurrentFormat() const;
     bool HasRecordedData() const;
     void Save();
 
     const OxInputDevices& m_devices;
     QAudioDeviceInfo m_device;
-    bool m_bStereoSupported = false;
-    bool m_b24BitSupported = false;
     QAudioFormat m_format;
-    bool m_bMP3EncoderAvailable = false;
     OxRecordThread* m_pRecordThread = nullptr;
     bool m_bRecordingStarted = false;
     bool m_bSuspended = false;
-    QList<audio_lib::Ptr> m_encoders;
-    bool m_bUpdating = false;
-    // The formats of the current encoder, and those in the format list.
-    std::vector<std::unique_ptr<supported_format>> m_allFormats;
-    std::vector<const supported_format*> m_shownFormats;
     QString m_lastSavePath;
     bool m_bSaved = false;
     QPalette m_warningPalette;
@@ -138,4 +124,5 @@ private:
     // Set while the close event runs, which rejects the dialog.
     bool m_bClosing = false;
     std::unique_ptr<Ui::OxRecord> m_ui;
+    std::unique_ptr<OxEncoderChoice> m_pChoice;
 };
