@@ -89,17 +89,14 @@ void OxQmlController::actionOpenImage()
 
 void OxQmlController::actionImportOpenImage(OxImportFrom)
 {
-    QStringList files = QFileDialog::getOpenFileNames(
-        m_pParentWidget, tr("Open image or audio files"), lastOpenPath(),
-        tr("Audio Files and Images (*.m4a *.m4b *.m4r *.mp3 *.jpg *.jpeg *.png)"), nullptr,
-        QFileDialog::DontUseNativeDialog);
+    QStringList files = getOpenFileNames(m_pParentWidget, tr("Open image or audio files"), lastOpenPath(),
+                                         tr("Audio Files and Images (*.m4a *.m4b *.m4r *.mp3 *.jpg *.jpeg *.png)"),
+                                         QStringList(), QFileDialog::DontUseNativeDialog);
     if (files.isEmpty())
         return;
     bool imported = false;
-    if (actionOpenImageList(files, imported)) {
-        setLastOpenPath(QFileInfo(files.first()).absolutePath());
-        setLastSavePath(QString(""));
-    }
+    if (actionOpenImageList(files, imported))
+        NewFileOpened(files.first());
 }
 
 bool OxQmlController::actionOpenImageList(QStringList& files, bool& imported)
