@@ -66,7 +66,8 @@ TEST_P(RecordDialogScreenTest, RecordPauseAndSave)
     SinkPlayer player(toneWav(folder.path(), 5, 1000));
     QTest::mouseClick(record, Qt::LeftButton);
     EXPECT_TRUE(pumpUntil([&] { return meterLit(&dialog); })) << "the meter shows the tone";
-    pump(1000);
+    // Twice the span checked below: under load the server delivers late.
+    pump(2000);
     EXPECT_EQ(status->title(), "Recording...");
     screenshot(&dialog, type + "_recording");
 
