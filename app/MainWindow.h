@@ -5,7 +5,7 @@
 // editing form), connects the controller's signals to itself and to the
 // editing form, and turns actions into controller calls. Its own state is
 // small: two flags (paste possible, tracks present), the pinch gesture's
-// progress and the settings of Parts of the window that persist them.
+// progress and the settings of the parts of the window that persist them.
 //
 // No document is installed at construction: the model's fragment list stays
 // null until a file is opened, and everything here reads a null list as an

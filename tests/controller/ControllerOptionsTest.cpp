@@ -82,7 +82,7 @@ TEST_F(ControllerOptionsTest, FirstStartTakesTheDefaultsAndCreatesNoFolder)
     // Reading the settings made no folder anywhere in the home.
     EXPECT_FALSE(QFileInfo::exists(music));
     EXPECT_TRUE(QDir(Home()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
-    // The Part's own default still creates the folder when asked.
+    // The default folder itself is still made when asked for.
     EXPECT_EQ(OxQmlController::DefaultMusicDirectory(), music);
     EXPECT_TRUE(QFileInfo(music).isDir());
 }
@@ -335,7 +335,8 @@ TEST_F(ControllerOptionsTest, ScreenDensityArithmetic)
 
 TEST_F(ControllerOptionsTest, DensityIndependentSizes)
 {
-    // At a density of 160: the Part's examples.
+    // At a density equal to the base a size stays as it is; each 5 of
+    // adjustment add a tenth to it, or take a twentieth off below 0.
     EXPECT_EQ(OxQmlController::ScaledSize(160, 0, 160, 10), 10);
     EXPECT_EQ(OxQmlController::ScaledSize(160, -50, 160, 10), 5);
     EXPECT_EQ(OxQmlController::ScaledSize(160, 50, 160, 10), 20);

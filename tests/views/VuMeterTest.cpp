@@ -42,7 +42,7 @@ protected:
 class VuMeterTest : public FormTest
 {
 protected:
-    // The meter of the editing form's spec: 98 by 34, a frame of 1.
+    // The meter as the editing form lays it out: 98 by 34, a frame of 1.
     void SetUp() override
     {
         FormTest::SetUp();
