@@ -39,7 +39,7 @@ QString GetSafeFileName(QString name)
     for (QChar& c : name) {
         if (c == QLatin1Char(':'))
             c = QLatin1Char(' ');
-        else if (QStringLiteral("/\\*?\"<>|^").contains(c) || c.category() == QChar::Other_Control)
+        else if (QStringLiteral("/\\*?\"<>|^").contains(c) || (c.category() == QChar::Other_Control && !c.isSpace()))
             c = QLatin1Char('_');
     }
     return Tidied(name.simplified(), SafeFileNameBytes);

@@ -6,10 +6,11 @@
 
 // A name safe as a file name, without suffix, from a title: ':' becomes a
 // space; '/', '\', '*', '?', '"', '<', '>', '|', '^' and control characters
-// become '_'; white space is collapsed to single spaces; dots at the start
-// (a hidden file) and at the end go; the name is cut between characters so
-// that its UTF-8 form takes at most SafeFileNameBytes bytes. Empty for an
-// empty or all-dots title: callers supply their own name then.
+// other than white space (tabs, line breaks) become '_'; white space is
+// collapsed to single spaces; dots at the start (a hidden file) and at the
+// end go; the name is cut between characters so that its UTF-8 form takes
+// at most SafeFileNameBytes bytes. Empty for an empty or all-dots title:
+// callers supply their own name then.
 QString GetSafeFileName(QString name);
 
 // The same name with " (number)" behind it, for a second file of one name,

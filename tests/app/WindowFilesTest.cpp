@@ -368,13 +368,13 @@ TEST_F(WindowFilesTest, SafeFileNamesFromTitles)
     const Case cases[] = {
         {"AC/DC: Live?...", "AC_DC Live_"},
         {"  Two   spaced   words  ", "Two spaced words"},
-        // Tabs and line breaks are control characters too.
-        {"Two\tcolumns", "Two_columns"},
+        // Tabs and line breaks are white space.
+        {"Two\tcolumns", "Two columns"},
         {"...", ""},
         {"", ""},
         {"a*b\"c<d>e|f^g\\h", "a_b_c_d_e_f_g_h"},
         {"Tab\x01" "Bell\x07" "End", "Tab_Bell_End"},
-        {"Line\nbreak", "Line_break"},
+        {"Line\nbreak", "Line break"},
         {".hidden", "hidden"},
         {". . .dots. .", "dots"},
         {"..Song..", "Song"},

@@ -22,8 +22,11 @@ TEST(SafeFileNameTest, TitlesBecomeNames)
         {"", ""},
         {"Intro: Part 1", "Intro Part 1"},
         {"a\\b*c\"d<e>f|g^h", "a_b_c_d_e_f_g_h"},
-        // Control characters, tabs and line breaks included.
-        {"line\nbreak\ttab\x01" "bell\x7f", "line_break_tab_bell_"},
+        // Tabs and line breaks are white space; other control characters
+        // are not.
+        {"line\nbreak\ttab\x01" "bell\x7f", "line break tab_bell_"},
+        {"a\tb", "a b"},
+        {"\tcr\r\n lf \x0b\x0cvt\x1f", "cr lf vt_"},
         // A leading dot would hide the file.
         {".hidden", "hidden"},
         {". . .hidden. .", "hidden"},

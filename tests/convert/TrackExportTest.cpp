@@ -250,7 +250,7 @@ TEST_F(TrackExportTest, TitlesThatMakePoorFileNames)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "4 track(s) were successfully exported.");
     const QString cut = QString(121, QChar(0x00e9));
-    EXPECT_EQ(Files(), (QStringList{"04 (empty).mp3", "Tab_here_bell_.mp3", "hidden.mp3", cut + ".mp3"}));
+    EXPECT_EQ(Files(), (QStringList{"04 (empty).mp3", "Tab here bell_.mp3", "hidden.mp3", cut + ".mp3"}));
     ExpectTrackFile(cut + ".mp3", 40, longTitle);
     ExpectTrackFile("hidden.mp3", 40, "..hidden");
 }
