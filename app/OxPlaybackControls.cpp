@@ -1,4 +1,5 @@
 #include "OxPlaybackControls.h"
+#include "OxPitchTempo.h"
 
 #include "OxViewGeometry.h"
 #include "ui_OxPlaybackControls.h"
@@ -43,7 +44,7 @@ void OxPlaybackControls::EmitValues()
 {
     emit VolumeChanged(ui->horizontalSliderVol->value() / 100.0);
     emit PitchChanged(ui->horizontalSliderPitch->value());
-    emit TempoChanged(OxViewGeometry::TempoFromSlider(ui->horizontalSliderTempo->value()));
+    emit TempoChanged(OxPitchTempo::TempoPercent(ui->horizontalSliderTempo->value()));
 }
 
 int OxPlaybackControls::GetPitchSliderVal() const
@@ -77,12 +78,12 @@ void OxPlaybackControls::ShowVolText(int value)
 
 void OxPlaybackControls::ShowPitchText(int semitones)
 {
-    ShowAbove(ui->horizontalSliderPitch, OxViewGeometry::PitchToolTip(semitones));
+    ShowAbove(ui->horizontalSliderPitch, OxPitchTempo::PitchToolTip(semitones));
 }
 
 void OxPlaybackControls::ShowTempoText(int percent)
 {
-    ShowAbove(ui->horizontalSliderTempo, OxViewGeometry::TempoToolTip(percent));
+    ShowAbove(ui->horizontalSliderTempo, OxPitchTempo::TempoToolTip(percent));
 }
 
 void OxPlaybackControls::on_horizontalSliderVol_valueChanged(int value)
@@ -100,9 +101,9 @@ void OxPlaybackControls::on_horizontalSliderPitch_valueChanged(int value)
 
 void OxPlaybackControls::on_horizontalSliderTempo_valueChanged(int value)
 {
-    const double percent = OxViewGeometry::TempoFromSlider(value);
+    const int percent = OxPitchTempo::TempoPercent(value);
     emit TempoChanged(percent);
-    ShowTempoText(int(percent));
+    ShowTempoText(percent);
 }
 
 void OxPlaybackControls::on_pushButtonVolReset_clicked()
@@ -132,5 +133,5 @@ void OxPlaybackControls::on_horizontalSliderPitch_sliderPressed()
 
 void OxPlaybackControls::on_horizontalSliderTempo_sliderPressed()
 {
-    ShowTempoText(int(OxViewGeometry::TempoFromSlider(ui->horizontalSliderTempo->value())));
+    ShowTempoText(OxPitchTempo::TempoPercent(ui->horizontalSliderTempo->value()));
 }

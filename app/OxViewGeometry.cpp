@@ -169,29 +169,9 @@ QString BlankHundredths(QString text)
     return text.replace(QLatin1String(".00"), QLatin1String(".  "));
 }
 
-double TempoFromSlider(int value)
-{
-    return value <= 50 ? value - 50 : (value - 50) * 4;
-}
-
 QString VolumeToolTip(int value)
 {
     return QCoreApplication::translate("OxPlaybackControls", "Volume %1").arg(value);
-}
-
-QString PitchToolTip(int semitones)
-{
-    return QCoreApplication::translate("OxPlaybackControls", "%1%2 Semitones")
-        .arg(semitones >= 0 ? QStringLiteral("+") : QString())
-        .arg(semitones);
-}
-
-QString TempoToolTip(int percent)
-{
-    return QCoreApplication::translate("OxPlaybackControls", "%1% %2")
-        .arg(std::abs(percent))
-        .arg(percent < 0 ? QCoreApplication::translate("OxPlaybackControls", "Slower")
-                         : QCoreApplication::translate("OxPlaybackControls", "Faster"));
 }
 
 } // namespace OxViewGeometry

@@ -132,12 +132,8 @@ qint64 ShownPositionMs(qint64 ms, bool playing, qint64 lastShown, bool& blanked)
 // A time text whose hundredths ".00" are blanked to ".  ".
 QString BlankHundredths(QString text);
 
-// The playback sliders: the tempo change in percent of the tempo slider's
-// 0..100 (50 unchanged; the left half slows down to -50, the right half
-// speeds up 4 percent a step), and the tool-tip texts.
-double TempoFromSlider(int value);
+// The volume slider's tool tip, "Volume 30". (The pitch and tempo sliders'
+// are OxPitchTempo's, shared with the conversion dialog.)
 QString VolumeToolTip(int value);
-QString PitchToolTip(int semitones);
-QString TempoToolTip(int percent);
 
 } // namespace OxViewGeometry

@@ -4,6 +4,7 @@
 #include "OxAudioOutput.h"
 #include "OxFrameSizeInfo.h"
 #include "OxMessageBox.h"
+#include "OxPitchTempo.h"
 #include "OxRepackInfoPtrList.h"
 
 #include <QAudioDeviceInfo>
@@ -178,7 +179,7 @@ void OxAudioPlay::PitchChanged(double value)
 void OxAudioPlay::TempoChanged(double value)
 {
     if (m_pGenerator)
-        m_pGenerator->TempoChanged(1.0 + value * 0.01);
+        m_pGenerator->TempoChanged(OxPitchTempo::TempoFactor(value));
 }
 
 void OxAudioPlay::notified()

@@ -9,6 +9,7 @@
 #include "OxGlobals.h"
 #include "OxLameInstallDlg.h"
 #include "OxMessageBox.h"
+#include "OxPitchTempo.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
 #include "OxRepackInfoPtrList.h"
@@ -20,7 +21,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -29,13 +29,6 @@ const QString kFormatKey = QStringLiteral("Settings/ConvertComboBoxFormat");
 const QString kChannelsKey = QStringLiteral("Settings/ConvertChannels");
 const QString kRateKey = QStringLiteral("Settings/ConvertSamplerate");
 const QString kLameNoticeKey = QStringLiteral("Warnings/ShowLameInstallDlg");
-
-// The tempo change in percent of a slider value: -50..0 below the middle,
-// 0..200 above it.
-int TempoPercent(int sliderValue)
-{
-    return sliderValue <= 50 ? sliderValue - 50 : (sliderValue - 50) * 4;
-}
 
 // The document's edit list when it has frames and may be read now.
 OxRepackInfoPtrListPtr ConvertibleDocument(OxQmlController* controller)
@@ -217,22 +210,6 @@ void OxConvert::on_radioButtonStereo_toggled(bool)
         UpdateControlValues(QString(), 0, 0);
 }
 
-double OxConvert::TempoFactor(int sliderValue)
-{
-    return 1.0 + TempoPercent(sliderValue) / 100.0;
-}
-
-QString OxConvert::PitchText(int semitones)
-{
-    return tr("%1%2 Semitones").arg(semitones >= 0 ? QStringLiteral("+") : QString()).arg(semitones);
-}
-
-QString OxConvert::TempoText(int sliderValue)
-{
-    const int percent = TempoPercent(sliderValue);
-    return tr("%1% %2").arg(std::abs(percent)).arg(percent < 0 ? tr("Slower") : tr("Faster"));
-}
-
 void OxConvert::ShowSliderTip(QWidget* slider, const QString& text)
 {
     QToolTip::showText(slider->mapToGlobal(QPoint(slider->width() / 2, -(slider->height() + 25))), text, slider);
@@ -240,12 +217,12 @@ void OxConvert::ShowSliderTip(QWidget* slider, const QString& text)
 
 void OxConvert::on_horizontalSliderPitch_valueChanged(int value)
 {
-    ShowSliderTip(m_ui->horizontalSliderPitch, PitchText(value));
+    ShowSliderTip(m_ui->horizontalSliderPitch, OxPitchTempo::PitchToolTip(value));
 }
 
 void OxConvert::on_horizontalSliderTempo_valueChanged(int value)
 {
-    ShowSliderTip(m_ui->horizontalSliderTempo, TempoText(value));
+    ShowSliderTip(m_ui->horizontalSliderTempo, OxPitchTempo::TempoToolTip(OxPitchTempo::TempoPercent(value)));
 }
 
 void OxConvert::on_pushButtonPitchReset_clicked()
@@ -319,9 +296,8 @@ bool OxConvert::initializeAudio()
         format.sampleRate = 44100;
     if (format.channels == 0)
         format.channels = m_ui->radioButtonMono->isChecked() ? 1 : 2;
-    return m_pWorker->initializeAudio(m_pChoice->CurrentEncoder(), &format,
-                                      TempoFactor(m_ui->horizontalSliderTempo->value()),
-                                      m_ui->horizontalSliderPitch->value());
+    const double tempo = OxPitchTempo::TempoFactor(OxPitchTempo::TempoPercent(m_ui->horizontalSliderTempo->value()));
+    return m_pWorker->initializeAudio(m_pChoice->CurrentEncoder(), &format, tempo, m_ui->horizontalSliderPitch->value());
 }
 
 void OxConvert::audioStateChanged(QAudio::State state)

@@ -66,12 +66,6 @@ public:
     // The encoders usable now: LAME (as a library, else as a program),
     // the AAC encoder, WAV.
     static QList<audio_lib::Ptr> Encoders();
-    // The tempo factor of a slider value: 0.5 at 0, 1 at 50, 3 at 100.
-    static double TempoFactor(int sliderValue);
-    // The slider's tool tips: "+2 Semitones", "50% Slower".
-    static QString PitchText(int semitones);
-    static QString TempoText(int sliderValue);
-
     // On showing: the LAME notice when no MP3 encoder is there (until told
     // not to), and without any encoder the dialog closes again.
     void setVisible(bool visible) override;

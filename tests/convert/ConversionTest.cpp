@@ -9,6 +9,7 @@
 #include "OxConvertWorker.h"
 #include "OxDecodeThread.h"
 #include "OxFileProperties.h"
+#include "OxPitchTempo.h"
 #include "OxQmlController.h"
 #include "OxRepackInfoPtrList.h"
 #include "OxTagInfo.h"
@@ -187,7 +188,7 @@ TEST_F(ConversionTest, TempoAndPitch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tempoSlider);
         auto worker = Convert({m_document->Select(0, -1)}, EncoderOf("wav"), Wav(44100),
-                              OxConvert::TempoFactor(c.tempoSlider), c.pitch);
+                              OxPitchTempo::TempoFactor(OxPitchTempo::TempoPercent(c.tempoSlider)), c.pitch);
         const QString out = Out("tempo.wav");
         Save(*worker, out);
         EXPECT_NEAR(Probe(out).seconds, c.seconds, 0.1);

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSlider>
+#include <QToolTip>
 
 namespace {
 
@@ -222,25 +223,22 @@ TEST_F(ConvertDialogTest, ModesChannelsAndRatesNarrowTheFormats)
 
 TEST_F(ConvertDialogTest, SlidersAndTheirTips)
 {
-    EXPECT_DOUBLE_EQ(OxConvert::TempoFactor(0), 0.5);
-    EXPECT_DOUBLE_EQ(OxConvert::TempoFactor(50), 1.0);
-    EXPECT_DOUBLE_EQ(OxConvert::TempoFactor(51), 1.04);
-    EXPECT_DOUBLE_EQ(OxConvert::TempoFactor(49), 0.99);
-    EXPECT_DOUBLE_EQ(OxConvert::TempoFactor(100), 3.0);
-    EXPECT_EQ(OxConvert::TempoText(0), "50% Slower");
-    EXPECT_EQ(OxConvert::TempoText(49), "1% Slower");
-    EXPECT_EQ(OxConvert::TempoText(50), "0% Faster");
-    EXPECT_EQ(OxConvert::TempoText(51), "4% Faster");
-    EXPECT_EQ(OxConvert::TempoText(100), "200% Faster");
-    EXPECT_EQ(OxConvert::PitchText(0), "+0 Semitones");
-    EXPECT_EQ(OxConvert::PitchText(-5), "-5 Semitones");
-    EXPECT_EQ(OxConvert::PitchText(12), "+12 Semitones");
-
     auto dialog = Dialog(OxConvert::Encoders(), -3, 70);
     auto* pitch = Find<QSlider>(dialog.get(), "horizontalSliderPitch");
     auto* tempo = Find<QSlider>(dialog.get(), "horizontalSliderTempo");
     EXPECT_EQ(pitch->value(), -3);
     EXPECT_EQ(tempo->value(), 70);
+    // The tips are the playback controls' own.
+    dialog->show();
+    const std::pair<int, const char*> tempoTips[] = {{0, "50% Slower"}, {49, "1% Slower"}, {51, "4% Faster"}};
+    for (auto [value, tip] : tempoTips) {
+        tempo->setValue(value);
+        EXPECT_EQ(QToolTip::text().toStdString(), tip);
+    }
+    pitch->setValue(12);
+    EXPECT_EQ(QToolTip::text(), "+12 Semitones");
+    pitch->setValue(-5);
+    EXPECT_EQ(QToolTip::text(), "-5 Semitones");
     Find<QPushButton>(dialog.get(), "pushButtonPitchReset")->click();
     Find<QPushButton>(dialog.get(), "pushButtonTempoReset")->click();
     EXPECT_EQ(pitch->value(), 0);

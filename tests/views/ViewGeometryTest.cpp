@@ -256,18 +256,7 @@ TEST(ReadOut, MillisecondsAndWholeSecondsWhilePlaying)
     EXPECT_EQ(BlankHundredths("0:00:05.23"), "0:00:05.23");
 }
 
-TEST(PlaybackSliders, TempoAndToolTips)
+TEST(PlaybackSliders, VolumeToolTip)
 {
-    const std::tuple<int, double, const char*> tempo[] = {
-        {0, -50, "50% Slower"}, {49, -1, "1% Slower"}, {50, 0, "0% Faster"},
-        {51, 4, "4% Faster"},   {100, 200, "200% Faster"},
-    };
-    for (auto [slider, percent, tip] : tempo) {
-        EXPECT_EQ(TempoFromSlider(slider), percent) << slider;
-        EXPECT_EQ(TempoToolTip(int(percent)).toStdString(), tip);
-    }
-    EXPECT_EQ(PitchToolTip(3).toStdString(), "+3 Semitones");
-    EXPECT_EQ(PitchToolTip(0).toStdString(), "+0 Semitones");
-    EXPECT_EQ(PitchToolTip(-5).toStdString(), "-5 Semitones");
     EXPECT_EQ(VolumeToolTip(100).toStdString(), "Volume 100");
 }
