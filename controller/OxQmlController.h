@@ -655,15 +655,18 @@ public:
     // frames (of the whole document when there is no selection inside it),
     // into a new file at the URL's local path in the document's format, with
     // the document's tags; boxes report a failure, and with promptSend a
-    // success (then the export folder is remembered). True when the file
-    // was written, also when its tags could not be.
+    // success (then the rating prompt when due, the usage flag and the
+    // export folder). True when the file was written, also when its tags
+    // could not be.
     Q_INVOKABLE bool exportFileUrl(QUrl fileNameUrl, bool saveSelection, bool promptSend = true);
     // The success report of exportFileUrl, then the step below.
     void stateActionExportFileFailedWriteTagInfoW_Finished(int result);
-    // Remembers the folder of the file written.
+    // The rating prompt when due and "HelpUsage/ExportDone"
+    // (RaiseShowInterstitial), then remembers the folder of the file written.
     void stateActionExportFileAskSendQ_Finished(int result);
     // Writes each numbered track into a file of its own in the folder at
-    // the URL's local path (see OxTrackFiles).
+    // the URL's local path (see OxTrackFiles); a run that went well ends
+    // with the folder remembered and RaiseShowInterstitial(true, false).
     Q_INVOKABLE void exportTracksUrl(QUrl dirUrl);
     // The notice that conversion re-encodes, unless switched off; true.
     bool ShowConvertWarnDlg();
@@ -976,8 +979,9 @@ public:
     Q_INVOKABLE void actionCancelTour();
     Q_INVOKABLE void pitchTempoControlsUsed();
     Q_INVOKABLE void navigateControlsUsed();
-    // After an export or a conversion: the rating prompt when due, then the
-    // usage flags.
+    // The closing step of a successful export or conversion save: the
+    // rating prompt when due, then "HelpUsage/ExportDone" with exportDone
+    // and "HelpUsage/ConvertDone" with convertDone.
     void RaiseShowInterstitial(bool exportDone, bool convertDone);
     // The rating prompt, at least three counted days after the last one,
     // unless the user asked not to be asked.

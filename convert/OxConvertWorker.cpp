@@ -74,6 +74,7 @@ protected:
     void Final() override
     {
         m_controller->setLastConvertPath(QDir(m_folder).absolutePath());
+        m_controller->RaiseShowInterstitial(false, true);
         emit m_worker.raiseConvertSaveFinished();
     }
 
@@ -279,6 +280,9 @@ bool OxConvertWorker::stateActionConvertFileFailedWriteTagInfoW_Finished(int)
 void OxConvertWorker::stateActionConvertFileAskSendQ_Finished(int)
 {
     m_pController->setLastConvertPath(QFileInfo(m_savedFile).absolutePath());
+    // A single file counts as an export for the usage flags, the tracks
+    // of a conversion as a conversion.
+    m_pController->RaiseShowInterstitial(true, false);
     emit raiseConvertSaveFinished();
 }
 

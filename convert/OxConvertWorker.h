@@ -57,8 +57,9 @@ public:
     // the outcome. True when saved.
     bool convertProjectOrSelction(QString fileName);
     // Saves each converted track into the folder, or the one the folder
-    // dialog gives when it is empty (see OxTrackFiles). True when the run
-    // ran to its end.
+    // dialog gives when it is empty (see OxTrackFiles). A run that went
+    // well remembers the folder and ends with RaiseShowInterstitial(false,
+    // true). True when the run ran to its end.
     bool convertTracks(QString folderName);
     // The lists whose audio is ready to be saved.
     int ConvertedCount() const { return m_convertedFiles.size(); }
@@ -82,7 +83,8 @@ public slots:
     void decodeProgress(int percent);
     // The success report of a single save; true.
     bool stateActionConvertFileFailedWriteTagInfoW_Finished(int result);
-    // Remembers the saved file's folder; raiseConvertSaveFinished.
+    // Remembers the saved file's folder, the rating prompt when due and
+    // "HelpUsage/ExportDone"; raiseConvertSaveFinished.
     void stateActionConvertFileAskSendQ_Finished(int result);
 
 signals:

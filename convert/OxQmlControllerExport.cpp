@@ -73,6 +73,7 @@ protected:
         const QString folder = QDir(m_folder).absolutePath();
         if (m_controller->lastExportPath() != folder)
             m_controller->setLastExportPath(folder);
+        m_controller->RaiseShowInterstitial(true, false);
     }
 };
 
@@ -176,6 +177,7 @@ void OxQmlController::stateActionExportFileFailedWriteTagInfoW_Finished(int)
 
 void OxQmlController::stateActionExportFileAskSendQ_Finished(int)
 {
+    RaiseShowInterstitial(true, false);
     const QString folder = QFileInfo(m_exportedFile).absolutePath();
     if (m_lastExportPath != folder)
         m_lastExportPath = folder;

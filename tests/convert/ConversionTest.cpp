@@ -5,6 +5,7 @@
 
 #include "ArchiveTestTools.h"
 #include "AudioTestTools.h"
+#include "FileDialogAnswerer.h"
 #include "OxConvert.h"
 #include "OxConvertWorker.h"
 #include "OxDecodeThread.h"
@@ -17,12 +18,14 @@
 #include "audio_wavlib.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSemaphore>
 #include <QSignalSpy>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -371,6 +374,56 @@ TEST_F(ConversionTest, ConvertAllConvertsACopy)
     const QList<OxRepackInfoPtrListPtr> selection = OxConvert::ListsToConvert(controller, OxConvert::Selection, tracks);
     ASSERT_EQ(selection.size(), 1);
     EXPECT_EQ(selection[0]->GetTotalFrames(), 20);
+}
+
+// A save that wrote the converted audio closes with the rating prompt, when
+// it is due, after the success report: a single file records
+// "HelpUsage/ExportDone", the tracks "HelpUsage/ConvertDone". A failed or
+// cancelled save does neither.
+TEST_F(ConversionTest, ASavedConversionClosesWithTheRatingPromptAndAUsageFlag)
+{
+    AddTrack(0, 100, "A");
+    AddTrack(100, 200, "B");
+    QList<OxTagPropertyPtr> tracks;
+    const QList<OxRepackInfoPtrListPtr> trackLists = TrackLists(tracks);
+    ASSERT_EQ(trackLists.size(), 2);
+    auto single = Convert({m_document->Select(0, 100)}, EncoderOf("wav"), Wav(44100));
+    auto perTrack = Convert(trackLists, EncoderOf("wav"), Wav(44100), 1.0, 0.0, tracks);
+    const QString folder = Out("tracks");
+    QDir().mkpath(folder);
+    const Step cancelDialog = [](QWidget* dialog) {
+        FileDialogAnswerer::Choose(qobject_cast<QFileDialog*>(dialog), {});
+        return true;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> save;
+        std::vector<Step> steps;
+        QStringList flags;
+    };
+    const Case cases[] = {
+        {"one file", [&] { return single->convertProjectOrSelction(Out("one.wav")); },
+         {Press(QMessageBox::Close), ModalScript::Reject()}, {"ExportDone"}},
+        {"tracks", [&] { return perTrack->convertTracks(folder); }, {Press(QMessageBox::Ok), ModalScript::Reject()},
+         {"ConvertDone"}},
+        {"one file not written", [&] { return single->convertProjectOrSelction(Out("missing/one.wav")); },
+         {Press(QMessageBox::Ok)}, {}},
+        {"save dialog cancelled", [&] { return single->convertProjectOrSelction(QString()); }, {cancelDialog}, {}},
+        {"tracks cancelled at the overwrite question", [&] { return perTrack->convertTracks(folder); },
+         {Press(QMessageBox::Cancel)}, {}},
+        {"folder dialog cancelled", [&] { return perTrack->convertTracks(QString()); }, {cancelDialog}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArmRatingPrompt();
+        ModalScript script(c.steps);
+        EXPECT_EQ(c.save(), !c.flags.isEmpty());
+        EXPECT_EQ(script.unexpected, 0);
+        ASSERT_EQ(script.seen.size(), c.steps.size());
+        EXPECT_EQ(script.seen.back().kind == "OxRateAppDlg", !c.flags.isEmpty());
+        EXPECT_EQ(UsageFlags(), c.flags);
+    }
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "AudioTestTools.h"
 #include "MessageBoxAnswerer.h"
 #include "OxAudioFile.h"
+#include "OxQmlController.h"
 #include "OxQmlModel.h"
 #include "OxTagInfo.h"
 #include "OxTagProperty.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 
 #include <cmath>
 
@@ -216,6 +219,25 @@ void ConvertTest::TearDown()
 {
     UndoTest::TearDown();
     m_source.reset();
+    OxQmlController::SetDayClock(nullptr);
+}
+
+void ConvertTest::ArmRatingPrompt()
+{
+    const QDate today(2026, 3, 1);
+    OxQmlController::SetDayClock([today] { return today; });
+    QSettings settings;
+    settings.remove("HelpUsage");
+    settings.remove("Warnings");
+    settings.setValue("Settings/TotalDaysUsed", 5);
+    settings.setValue("Settings/LastDayUsed", today.toString("yyyy-MM-dd"));
+}
+
+QStringList ConvertTest::UsageFlags() const
+{
+    QSettings settings;
+    settings.beginGroup("HelpUsage");
+    return settings.childKeys();
 }
 
 OxRepackInfoPtrListPtr ConvertTest::Open(const QString& path)

@@ -204,6 +204,12 @@ protected:
     // The document's file-level tags.
     OxTagInfo& FileTags();
     QString Out(const QString& name) const { return m_dir.filePath(name); }
+    // Makes the rating prompt due at the next closing step of an export or
+    // a conversion save (five days counted, the last of them today, no
+    // prompt shown yet) and forgets the usage flags.
+    void ArmRatingPrompt();
+    // The "HelpUsage/" flags written so far, e.g. {"ExportDone"}.
+    QStringList UsageFlags() const;
 
     OxAudioFilePtr m_source;
     QTemporaryDir m_dir;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 #include <QUndoStack>
 #include <QUrl>
 
@@ -348,6 +349,66 @@ TEST_F(ExportTest, TheCommandsAskWhereToWrite)
     EXPECT_EQ(script.seen[1].text, "2 track(s) were successfully exported.");
     EXPECT_EQ(Probe(folder + "/01 One.mp3").packets, 50);
     EXPECT_EQ(Probe(folder + "/02 Two.mp3").packets, total - 50);
+}
+
+// An export that wrote its file closes with the rating prompt, when it is
+// due, after the success report, and records "HelpUsage/ExportDone" (which
+// readies the tour's conversion message); a failed or cancelled export
+// does neither.
+TEST_F(ExportTest, ASuccessClosesWithTheRatingPromptAndTheUsageFlag)
+{
+    const QString source = fixturePath("mp3", "cbr128_joint.mp3");
+    Open(source);
+    AddTrack(0, 50, "One");
+    AddTrack(50, std::numeric_limits<qint64>::max(), "Two");
+    const QString tracks = Out("tracks");
+    QDir().mkpath(tracks);
+    const ModalScript::Step cancelDialog = [](QWidget* dialog) {
+        FileDialogAnswerer::Choose(qobject_cast<QFileDialog*>(dialog), {});
+        return true;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> run;
+        std::vector<ModalScript::Step> steps;
+        bool done;
+    };
+    const Case cases[] = {
+        {"all", [&] { controller->exportFileUrl(QUrl::fromLocalFile(Out("all.mp3")), false, true); },
+         {ModalScript::Press(QMessageBox::Close), ModalScript::Reject()}, true},
+        {"tracks", [&] { controller->exportTracksUrl(QUrl::fromLocalFile(tracks)); },
+         {ModalScript::Press(QMessageBox::Ok), ModalScript::Reject()}, true},
+        {"write failed", [&] { controller->exportFileUrl(QUrl::fromLocalFile(source), false, true); },
+         {ModalScript::Press(QMessageBox::Ok)}, false},
+        {"save dialog cancelled", [&] { controller->actionExportSelection(); }, {cancelDialog}, false},
+        {"tracks cancelled at the overwrite question",
+         [&] { controller->exportTracksUrl(QUrl::fromLocalFile(tracks)); }, {ModalScript::Press(QMessageBox::Cancel)},
+         false},
+        {"folder dialog cancelled", [&] { controller->actionExportTracks(); }, {cancelDialog}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArmRatingPrompt();
+        ModalScript script(c.steps);
+        c.run();
+        EXPECT_EQ(script.unexpected, 0);
+        ASSERT_EQ(script.seen.size(), c.steps.size());
+        EXPECT_EQ(script.seen.back().kind == "OxRateAppDlg", c.done);
+        EXPECT_EQ(UsageFlags(), c.done ? QStringList{"ExportDone"} : QStringList());
+        EXPECT_EQ(controller->WasHelpActionDone(OxQmlController::szHelpPopupMenuConvert), c.done);
+    }
+
+    // The prompt comes at most every three counted days; the flag is
+    // recorded every time.
+    ArmRatingPrompt();
+    ModalScript first({ModalScript::Press(QMessageBox::Close), ModalScript::Reject()});
+    ASSERT_TRUE(controller->exportFileUrl(QUrl::fromLocalFile(Out("first.mp3")), false, true));
+    QSettings().remove("HelpUsage");
+    ModalScript second({ModalScript::Press(QMessageBox::Close)});
+    ASSERT_TRUE(controller->exportFileUrl(QUrl::fromLocalFile(Out("second.mp3")), false, true));
+    EXPECT_EQ(second.unexpected, 0);
+    EXPECT_EQ(UsageFlags(), QStringList{"ExportDone"});
 }
 
 } // namespace
