@@ -148,7 +148,8 @@ qint64 AudioInfo::writeData(const char* data, qint64 len)
         return len;
     if (ErrorsDetected())
         return -1;
-    OX_ASSERT(m_format.sampleSize() % 8 == 0);
+    if (!OX_ASSERT(m_format.sampleSize() % 8 == 0))
+        return -1;
     const int peak = Peak(data, len);
 
     int outLen = 0;

@@ -25,8 +25,10 @@ OxAudioGenerator::OxAudioGenerator(OxAudioOutput* output, OxRepackInfoPtrListPtr
     , m_bPlayback(playback)
 {
     const auto first_it = m_pFragmentsIn->GetStdList()->begin();
-    OX_ASSERT(first_it != m_pFragmentsIn->GetStdList()->end());
-    m_pFormat = (*first_it)->GetFramesSizeInfo();
+    // Without frames (a failed assertion) the stream does not open and
+    // start_gen fails before it needs the format.
+    if (OX_ASSERT(first_it != m_pFragmentsIn->GetStdList()->end()))
+        m_pFormat = (*first_it)->GetFramesSizeInfo();
 }
 
 OxAudioGenerator::~OxAudioGenerator()

@@ -12,12 +12,12 @@ OxInsertSilence::OxInsertSilence(OxFileProperties* tracks, OxRepackInfoPtrListPt
                                  QUndoCommand* parent)
     : OxUndo(tracks, silence, document, position, controller, parent)
 {
-    OX_ASSERT(tracks);
     setText(QCoreApplication::translate("OxInsertSilence", "Insert Silence"));
     const qint64 n = m_pInserted->GetTotalFrames();
     if (m_undoScrollFrame > m_position)
         m_redoScrollFrame = m_undoScrollFrame + n;
-    tracks->InsertFrames(m_position, n, m_bTrackEdge, this);
+    if (OX_ASSERT(tracks))
+        tracks->InsertFrames(m_position, n, m_bTrackEdge, this);
 }
 
 void OxInsertSilence::redo()

@@ -209,7 +209,8 @@ void OxQmlController::appendFileUrlsInternal(const QList<QUrl>& urls)
 {
     OxQmlModel* m = model();
     OxAudioFragmentListPtr view = m->GetAudioFragmentList();
-    OX_ASSERT(view);
+    if (!OX_ASSERT(view))
+        return;
     OxWaitCursor cursor;
     OxRepackInfoPtrListPtr document = view->GetRepackInfoPtrList();
     OxRepackInfoPtrListPtr appended = OxRepackInfoPtrListPtr_Factory(view);

@@ -12,7 +12,6 @@ OxUndo::OxUndo(OxFileProperties* tracks, OxRepackInfoPtrListPtr document, qint64
                OxQmlController* controller, QUndoCommand* parent)
     : OxUndoBase(controller, parent)
 {
-    OX_ASSERT(document);
     Init(tracks, OxRepackInfoPtrListPtr_Factory(document.get()), OxRepackInfoPtrListPtr_Factory(document.get()),
          document, position);
 }
@@ -21,7 +20,6 @@ OxUndo::OxUndo(OxFileProperties* tracks, OxRepackInfoPtrListPtr inserted, OxRepa
                qint64 position, OxQmlController* controller, QUndoCommand* parent)
     : OxUndoBase(controller, parent)
 {
-    OX_ASSERT(document);
     Init(tracks, inserted, OxRepackInfoPtrListPtr_Factory(document.get()), document, position);
 }
 
@@ -35,7 +33,14 @@ OxUndo::OxUndo(OxFileProperties* tracks, OxRepackInfoPtrListPtr inserted, OxRepa
 void OxUndo::Init(OxFileProperties* tracks, OxRepackInfoPtrListPtr inserted, OxRepackInfoPtrListPtr replaced,
                   OxRepackInfoPtrListPtr document, qint64 position)
 {
-    OX_ASSERT(inserted && replaced && document);
+    // A missing list makes a command that changes nothing of the user's:
+    // it works on empty lists of its own.
+    if (!OX_ASSERT(inserted && replaced && document)) {
+        const OxRepackInfoPtrListPtr empty = OxRepackInfoPtrListPtr_Factory(OxAudioFragmentList_Factory("mp3"));
+        inserted = inserted ? inserted : empty;
+        replaced = replaced ? replaced : empty;
+        document = document ? document : OxRepackInfoPtrListPtr_Factory(empty.get());
+    }
     m_pTracks = tracks;
     m_pInserted = OxRepackInfoPtrListPtr_Factory(inserted.get());
     m_pReplaced = OxRepackInfoPtrListPtr_Factory(replaced.get());
@@ -140,7 +145,8 @@ OxRepackInfoPtr OxUndo::FindAudioFileFragment(const QString& path, qint64 start,
 
 OxRepackInfoPtr OxUndo::FindAudioFileFragment(QUndoStack* stack, const QString& path, qint64 start, qint64 count)
 {
-    OX_ASSERT(stack);
+    if (!OX_ASSERT(stack))
+        return OxRepackInfoPtr();
     for (int i = 0; i < stack->count(); ++i)
         if (const auto* command = dynamic_cast<const OxUndo*>(stack->command(i)))
             if (OxRepackInfoPtr fragment = command->FindAudioFileFragment(path, start, count))

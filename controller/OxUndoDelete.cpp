@@ -11,7 +11,6 @@ OxUndoDelete::OxUndoDelete(OxFileProperties* tracks, OxRepackInfoPtrListPtr fram
                            qint64 position, OxQmlController* controller, QUndoCommand* parent)
     : OxUndo(tracks, frames, document, position, controller, parent)
 {
-    OX_ASSERT(tracks);
     setText(QCoreApplication::translate("OxUndoDelete", "Delete"));
     const qint64 s = m_undoScrollFrame;
     const qint64 n = m_pInserted->GetTotalFrames();
@@ -19,7 +18,8 @@ OxUndoDelete::OxUndoDelete(OxFileProperties* tracks, OxRepackInfoPtrListPtr fram
         m_redoScrollFrame = s - n;
     else if (s > m_position)
         m_redoScrollFrame = m_position;
-    tracks->DeleteFrames(m_position, n, m_pInserted, m_pReplaced, m_pDocument, m_bTrackEdge, this);
+    if (OX_ASSERT(tracks))
+        tracks->DeleteFrames(m_position, n, m_pInserted, m_pReplaced, m_pDocument, m_bTrackEdge, this);
 }
 
 void OxUndoDelete::redo()

@@ -12,8 +12,9 @@ OxUndoPaste::OxUndoPaste(OxFileProperties* tracks, OxRepackInfoPtrListPtr pasted
                          QUndoCommand* parent)
     : OxUndo(tracks, pasted, replaced, document, position, controller, parent)
 {
-    OX_ASSERT(tracks);
     setText(QCoreApplication::translate("OxUndoPaste", "Paste"));
+    if (!OX_ASSERT(tracks))
+        return;
     tracks->DeleteFrames(m_position, m_pReplaced->GetTotalFrames(), m_pReplaced, m_pInserted, m_pDocument,
                          m_bTrackEdge, this);
     tracks->InsertFrames(m_position, m_pInserted->GetTotalFrames(), m_bTrackEdge, this);

@@ -391,10 +391,13 @@ void OxArchive::CopyFragments(OxRepackInfoPtrListPtr list, boost::archive::text_
                     const int modeCode = format->GetChannelModeCode();
                     ar << rateCode << modeCode;
                 } else {
+                    // Without one (a failed assertion) the words are 0, which
+                    // reading refuses as it refuses any damaged archive.
                     const OxMPEG4AudioConfig* config = GetAACType_Factory(format);
-                    OX_ASSERT(config != nullptr);
+                    const OxMPEG4AudioConfig none{};
+                    const OxMPEG4AudioConfig& written = OX_ASSERT(config != nullptr) ? *config : none;
                     for (int32_t OxMPEG4AudioConfig::*word : kConfigWords) {
-                        const int value = config->*word;
+                        const int value = written.*word;
                         ar << value;
                     }
                 }

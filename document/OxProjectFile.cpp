@@ -17,6 +17,7 @@
 #include <boost/iostreams/filtering_stream.hpp>
 
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -118,7 +119,8 @@ OxProjectFile::Result readText(const std::string& text, const OxProjectFile::Pas
 
 void OxProjectFile::Write(std::ostream& os, const Contents& contents)
 {
-    OX_ASSERT(contents.editList);
+    if (!OX_ASSERT(contents.editList))
+        throw std::invalid_argument("no edit list to save");
     OxTextOArchive ar(os);
     const std::string marker = Framelace_proj_check_ver_string;
     const int version = kVersion;

@@ -57,8 +57,9 @@ public:
     };
 
     // Writes the project text (ending with a line break). The edit list
-    // must exist. Throws the archive's or the stream's exception when the
-    // stream fails.
+    // must exist (asserted; in release builds std::invalid_argument is
+    // thrown without one). Throws the archive's or the stream's exception
+    // when the stream fails.
     static void Write(std::ostream& os, const Contents& contents);
 
     enum LineBreaks { LineBreaksUnknown, LineBreaksAsWritten, LineBreaksConverted };

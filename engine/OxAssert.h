@@ -1,11 +1,31 @@
-// Always-on assertions.
+// Assertions on the program's own invariants.
 //
-// The engine guards indices, ranges and object invariants with OX_ASSERT in
-// every build type: a broken invariant is a programming error and ends the
-// program with the condition's text. Input from files or users is checked
-// with ordinary code and never reaches an assertion.
+// OX_ASSERT guards indices, ranges and object invariants: a broken one is a
+// programming error, never the fault of a file or of the user (their input
+// is checked with ordinary code and never reaches an assertion).
+//
+// In Debug and sanitizer builds a failed check ends the program with the
+// condition's text, so the fault shows where it happens. In release builds
+// it logs the condition and yields false, and the caller refuses the call
+// or clamps the value: a slip somewhere must not take the user's unsaved
+// work with it.
+//
+//     if (!OX_ASSERT(nIndex >= 0 && nIndex < total))
+//         return 0;
+//
+// A check used as a plain statement guards only what is safe to go on
+// with.
 #pragma once
 
-[[noreturn]] void oxAssertFailed(const char* condition, const char* file, int line);
+#if defined(NDEBUG) && !defined(FRAMELACE_ASSERT_ABORTS)
+constexpr bool kOxAssertAborts = false;
+#else
+constexpr bool kOxAssertAborts = true;
+#endif
 
-#define OX_ASSERT(cond) ((cond) ? static_cast<void>(0) : ::oxAssertFailed(#cond, __FILE__, __LINE__))
+// Reports a failed check on standard error; ends the program when
+// kOxAssertAborts, else returns false.
+bool oxAssertFailed(const char* condition, const char* file, int line);
+
+// True when cond holds; otherwise as oxAssertFailed.
+#define OX_ASSERT(cond) (static_cast<bool>(cond) || ::oxAssertFailed(#cond, __FILE__, __LINE__))

@@ -10,7 +10,8 @@ qint64 OxAudioFragmentList::GetTotalNumFrames()
 
 qint16 OxAudioFragmentList::GetPowerLevel(qint64 nIndex)
 {
-    OX_ASSERT(nIndex >= 0 && nIndex < GetTotalNumFrames());
+    if (!OX_ASSERT(nIndex >= 0 && nIndex < GetTotalNumFrames()))
+        return 0;
     qint64 start = 0;
     for (const OxRepackInfoPtr& fragment : *m_pList->GetStdList()) {
         const qint64 n = fragment->GetNumFrames();
@@ -35,7 +36,10 @@ qint16 OxAudioFragmentList::GetFirstPowerLevel(qint64 nIndex, bool* isStart)
     DropIfStale();
     m_bPowerIteratorValid = false;
     m_bPowerPositionSet = false;
-    OX_ASSERT(nIndex >= 0 && nIndex < GetTotalNumFrames());
+    if (isStart)
+        *isStart = false;
+    if (!OX_ASSERT(nIndex >= 0 && nIndex < GetTotalNumFrames()))
+        return 0;
     OxRepackInfoPtrList::FragmentListPtr list = m_pList->GetStdList();
     qint64 start = 0;
     for (auto it = list->begin(); it != list->end(); ++it) {
@@ -60,7 +64,11 @@ qint16 OxAudioFragmentList::GetFirstPowerLevel(qint64 nIndex, bool* isStart)
 qint16 OxAudioFragmentList::GetNextPowerLevel(bool* isStart)
 {
     DropIfStale();
-    OX_ASSERT(m_bPowerPositionSet);
+    if (!OX_ASSERT(m_bPowerPositionSet)) {
+        if (isStart)
+            *isStart = false;
+        return 0;
+    }
     if (!m_bPowerIteratorValid) {
         // The list changed under the cursor: find the next frame again.
         const qint64 next = m_nPowerDocPosition + 1;
@@ -93,14 +101,15 @@ qint16 OxAudioFragmentList::GetNextPowerLevel(bool* isStart)
     return m_pPowerRepackInfo->GetPowerLevel(m_nPowerPosition);
 }
 
-void OxAudioFragmentList::CheckPosition(qint64 currentPos)
+bool OxAudioFragmentList::CheckPosition(qint64 currentPos)
 {
-    OX_ASSERT(currentPos >= 0 && currentPos <= GetTotalNumFrames());
+    return OX_ASSERT(currentPos >= 0 && currentPos <= GetTotalNumFrames()) && m_pList;
 }
 
 qint64 OxAudioFragmentList::GetNextEditPoint(qint64 currentPos)
 {
-    CheckPosition(currentPos);
+    if (!CheckPosition(currentPos))
+        return -1;
     qint64 sum = 0;
     for (const OxRepackInfoPtr& fragment : *m_pList->GetStdList()) {
         sum += fragment->GetNumFrames();
@@ -112,8 +121,7 @@ qint64 OxAudioFragmentList::GetNextEditPoint(qint64 currentPos)
 
 qint64 OxAudioFragmentList::GetPrevEditPoint(qint64 currentPos)
 {
-    CheckPosition(currentPos);
-    if (currentPos == 0)
+    if (!CheckPosition(currentPos) || currentPos == 0)
         return -1;
     qint64 start = 0;
     for (const OxRepackInfoPtr& fragment : *m_pList->GetStdList()) {
@@ -158,7 +166,8 @@ OxRepackInfoPtr OxAudioFragmentList::GetCurrentRepackInfo(qint64 currentPos, qin
         number = m_nCurrentRepackInfoNumber;
         return m_pCurrentRepackInfo;
     }
-    CheckPosition(currentPos);
+    if (!CheckPosition(currentPos))
+        return OxRepackInfoPtr();
     qint64 start = 0;
     qint64 k = 1;
     for (const OxRepackInfoPtr& fragment : *m_pList->GetStdList()) {

@@ -7,6 +7,9 @@
 // dropped whenever the edit list changed since they were filled (the list
 // counts its changes), when the list is replaced and on
 // AudioFragmentListUpdated, so no view ever answers from a stale fragment.
+// A position outside the document (one left over from a replaced list) is
+// a failed assertion: in release builds the answer is then a level of 0, no
+// edit point (-1) or no fragment.
 #pragma once
 
 #include "OxRepackInfoPtrList.h"
@@ -48,7 +51,9 @@ protected:
     OxRepackInfoPtrListPtr m_pList;
 
 private:
-    void CheckPosition(qint64 currentPos);
+    // The position lies in 0..total and there is a list; logs (or ends
+    // the program, see OxAssert.h) when it does not.
+    bool CheckPosition(qint64 currentPos);
     // Drops cursor and cache when the list changed since they were filled.
     void DropIfStale();
 

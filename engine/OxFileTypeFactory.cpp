@@ -136,7 +136,8 @@ OxAudioFilePtr OxSetTotalSilentFrames_Factory(OxFrameSizeInfoPtr format, qint64 
 {
     if (!format)
         return OxAudioFilePtr();
-    OX_ASSERT(isMP3(format.get()) || isAAC(format.get()));
+    if (!OX_ASSERT(isMP3(format.get()) || isAAC(format.get())))
+        return OxAudioFilePtr();
     OxAudioFilePtr file(isMP3(format.get()) ? static_cast<OxAudioFile*>(new OxMP3AudioFile) : new OxAACAudioFile);
     file->SetTotalSilentFrames(format, count);
     return file;
@@ -153,7 +154,8 @@ OxRepackInfoPtrListPtr OxRepackInfoPtrListPtr_Factory(OxAudioFragmentListPtr vie
 
 OxRepackInfoPtrListPtr OxRepackInfoPtrListPtr_Factory(OxRepackInfoPtrList* list)
 {
-    OX_ASSERT(isMP3(list) || isAAC(list));
+    if (!OX_ASSERT(isMP3(list) || isAAC(list)))
+        return OxRepackInfoPtrListPtr();
     return list->NewList();
 }
 
@@ -196,7 +198,8 @@ OxFrameListIteratorPtr OxFrameListIterator_Factory(OxRepackInfoPtrListPtr list)
 {
     if (isMP3(list.get()))
         return OxFrameListIteratorPtr(new OxMP3FrameListIterator(list, false));
-    OX_ASSERT(isAAC(list.get()));
+    if (!OX_ASSERT(isAAC(list.get())))
+        return OxFrameListIteratorPtr();
     return OxFrameListIteratorPtr(new OxAACFrameListIterator(list, false));
 }
 
@@ -204,7 +207,8 @@ QString OxAudioType_Factory(OxRepackInfoPtrListPtr list)
 {
     if (isMP3(list.get()))
         return "mp3";
-    OX_ASSERT(isAAC(list.get()));
+    if (!OX_ASSERT(isAAC(list.get())))
+        return QString();
     // Any fragment with SBR or PS, silence included, makes the document HE-AAC.
     for (const OxRepackInfoPtr& fragment : *list->GetStdList()) {
         auto* format = dynamic_cast<OxAACFrameSizeInfo*>(fragment->GetFramesSizeInfo().get());
@@ -219,7 +223,8 @@ QString OxWriteHeaderAndFrames_Factory(OxRepackInfoPtrListPtr list, const QStrin
 {
     if (isMP3(list.get()))
         return WriteMP3HeaderAndFrames(list, path, beforeCommit);
-    OX_ASSERT(isAAC(list.get()));
+    if (!OX_ASSERT(isAAC(list.get())))
+        return QCoreApplication::translate("OxFileTypeFactory", "Internal error: Invalid or empty project file list.");
     return OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(list, path, beforeCommit);
 }
 
@@ -234,13 +239,15 @@ QString OxGetFileStatusMessage_Factory(OxAudioFragmentListPtr view)
 
 OxAudioListFileIO* OxAudioListFileIO_Factory(OxRepackInfoPtrListPtr list)
 {
-    OX_ASSERT(isMP3(list.get()) || isAAC(list.get()));
+    if (!OX_ASSERT(isMP3(list.get()) || isAAC(list.get())))
+        return nullptr;
     return list->NewStreamDevice();
 }
 
 int CalcNewFrameSizes_Factory(OxRepackInfoPtrListPtr list, bool trial)
 {
-    OX_ASSERT(isMP3(list.get()) || isAAC(list.get()));
+    if (!OX_ASSERT(isMP3(list.get()) || isAAC(list.get())))
+        return 0;
     return list->SizeOutputFrames(trial);
 }
 

@@ -4,16 +4,19 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <limits>
 
 std::string OxRecordCodec::Compress(const unsigned char* bytes, size_t size)
 {
-    OX_ASSERT(size <= std::numeric_limits<uLong>::max());
+    if (!OX_ASSERT(size <= std::numeric_limits<uLong>::max()))
+        return std::string();
     uLongf length = compressBound(static_cast<uLong>(size));
     std::string compressed(length, '\0');
     const int result = compress2(reinterpret_cast<Bytef*>(&compressed[0]), &length, bytes,
                                  static_cast<uLong>(size), Z_DEFAULT_COMPRESSION);
-    OX_ASSERT(result == Z_OK);
+    if (!OX_ASSERT(result == Z_OK))
+        return std::string();
     compressed.resize(length);
     return compressed;
 }
@@ -24,6 +27,8 @@ boost::shared_array<unsigned char> OxRecordCodec::Uncompress(const std::string& 
     uLongf length = static_cast<uLongf>(size);
     const int result = uncompress(bytes.get(), &length, reinterpret_cast<const Bytef*>(compressed.data()),
                                   static_cast<uLong>(compressed.size()));
-    OX_ASSERT(result == Z_OK && length == size);
+    // Damaged records read as no change at all.
+    if (!OX_ASSERT(result == Z_OK && length == size))
+        std::memset(bytes.get(), 0, size ? size : 1);
     return bytes;
 }

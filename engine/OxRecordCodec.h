@@ -16,9 +16,12 @@ class OxRecordCodec
 public:
     OxRecordCodec() = delete;
 
-    // The zlib stream of size bytes; never empty.
+    // The zlib stream of size bytes; empty only when zlib failed (a failed
+    // assertion, OxAssert.h), and the caller then keeps the bytes as they
+    // are.
     static std::string Compress(const unsigned char* bytes, size_t size);
-    // The size bytes a Compress call was given; stops the program when the
-    // stream does not hold exactly that many (it is only ever our own).
+    // The size bytes a Compress call was given. A stream that does not
+    // hold exactly that many (it is only ever our own) is a failed
+    // assertion; in release builds the bytes are then all 0.
     static boost::shared_array<unsigned char> Uncompress(const std::string& compressed, size_t size);
 };

@@ -1,9 +1,12 @@
 #include "OxRepackInfo.h"
 
 #include "OxAssert.h"
+#include "OxFrameRepacker.h"
 #include "OxRecordCodec.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 OxRepackInfo::OxRepackInfo()
 {
@@ -22,7 +25,8 @@ void OxRepackInfo::ResetUsedGains()
 
 qint64 OxRepackInfo::GetUsedGainCount(int level)
 {
-    OX_ASSERT(level >= 0 && level < 256);
+    if (!OX_ASSERT(level >= 0 && level < 256))
+        return 0;
     return m_usedGains[level];
 }
 
@@ -33,15 +37,18 @@ int OxRepackInfo::GetUsedGainsSize()
 
 void OxRepackInfo::IncUsedGain(int level)
 {
-    OX_ASSERT(level >= 0 && level < 256);
-    ++m_usedGains[level];
+    if (OX_ASSERT(level >= 0 && level < 256))
+        ++m_usedGains[level];
 }
 
 void OxRepackInfo::CompressGainChangeInfo()
 {
     if (!m_zstrGainChangeInfo.empty() || !m_pRecordBytes)
         return;
-    m_zstrGainChangeInfo = OxRecordCodec::Compress(m_pRecordBytes.get(), m_recordBytesSize);
+    std::string compressed = OxRecordCodec::Compress(m_pRecordBytes.get(), m_recordBytesSize);
+    if (compressed.empty())
+        return; // kept as it is
+    m_zstrGainChangeInfo = std::move(compressed);
     // Other holders of the array keep theirs.
     m_pRecordBytes.reset();
 }
@@ -80,4 +87,20 @@ void OxRepackInfo::CopyRecords(const OxRepackInfo& other, bool share)
     }
     m_pRecordBytes = NewRecordBytes(m_recordBytesSize);
     std::memcpy(m_pRecordBytes.get(), other.m_pRecordBytes.get(), m_recordBytesSize);
+}
+
+bool OxRepackInfo::CheckRange(qint64 startFrame, qint64 numFrames)
+{
+    if (!OX_ASSERT(m_pFrameRepacker != nullptr))
+        return false;
+    const qint64 total = m_pFrameRepacker->GetTotalFileFrames();
+    return OX_ASSERT(startFrame >= 0 && startFrame < total) && OX_ASSERT(numFrames > 0 && numFrames <= total)
+        && OX_ASSERT(startFrame + numFrames <= total);
+}
+
+void OxRepackInfo::ClampRange(qint64& startFrame, qint64& numFrames)
+{
+    const qint64 total = m_pFrameRepacker->GetTotalFileFrames();
+    startFrame = std::clamp<qint64>(startFrame, 0, std::max<qint64>(total - 1, 0));
+    numFrames = std::clamp<qint64>(numFrames, 1, std::max<qint64>(total - startFrame, 1));
 }

@@ -73,6 +73,13 @@ protected:
     // copy for compression), else a copy of its bytes. Compressed records
     // are copied compressed.
     void CopyRecords(const OxRepackInfo& other, bool share);
+    // Whether there is a frame table and [startFrame, startFrame +
+    // numFrames) is a range of at least one of its frames; asserted (see
+    // OxAssert.h).
+    bool CheckRange(qint64 startFrame, qint64 numFrames);
+    // Moves a range that CheckRange refused into the frame table (which
+    // must exist), keeping at least one frame.
+    void ClampRange(qint64& startFrame, qint64& numFrames);
 
     OxFrameRepackerPtr m_pFrameRepacker;
 

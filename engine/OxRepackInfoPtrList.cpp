@@ -25,7 +25,9 @@ void OxRepackInfoPtrList::Append(OxRepackInfoPtr fragment)
 
 void OxRepackInfoPtrList::Append(OxRepackInfoPtrListPtr other)
 {
-    OX_ASSERT(other.get() != this);
+    // A list appended to itself would grow without end.
+    if (!OX_ASSERT(other.get() != this))
+        return;
     for (const OxRepackInfoPtr& fragment : *other->GetStdList())
         m_list->push_back(fragment->Clone());
     Changed();
@@ -40,7 +42,11 @@ void OxRepackInfoPtrList::Insert(qint64 nPosition, OxRepackInfoPtr fragment)
 
 void OxRepackInfoPtrList::Insert(qint64 nPosition, OxRepackInfoPtrListPtr other)
 {
-    OX_ASSERT(other.get() != this);
+    if (!OX_ASSERT(other.get() != this))
+        return;
+    // A position outside the list inserts at its nearer end.
+    if (!OX_ASSERT(nPosition >= 0))
+        nPosition = 0;
 
     qint64 nCurrent = 0;
     auto it = m_list->begin();
@@ -73,7 +79,8 @@ void OxRepackInfoPtrList::Insert(qint64 nPosition, OxRepackInfoPtrListPtr other)
 
 void OxRepackInfoPtrList::Delete(qint64 nPosition, qint64 nLength)
 {
-    OX_ASSERT(nPosition >= 0 && nLength > 0);
+    if (!OX_ASSERT(nPosition >= 0 && nLength > 0))
+        return;
 
     qint64 nCurrent = 0;
     auto it = m_list->begin();
@@ -81,7 +88,8 @@ void OxRepackInfoPtrList::Delete(qint64 nPosition, qint64 nLength)
         nCurrent += (*it)->GetNumFrames();
         ++it;
     }
-    OX_ASSERT(it != GetStdList()->end());
+    if (!OX_ASSERT(it != GetStdList()->end()))
+        return;
 
     qint64 remaining = nLength;
     const qint64 offset = nPosition - nCurrent;
@@ -175,9 +183,8 @@ OxFrameSizeInfoPtr OxRepackInfoPtrList::GetFirstFramesSizeInfo()
 
 QIODevice* OxRepackInfoPtrList::fopen(const char* mode, OxRepackInfoPtrListPtr list, int chunkFrames)
 {
-    if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0)
-        OX_ASSERT(false);
-    OX_ASSERT(list);
+    if (!OX_ASSERT(std::strcmp(mode, "r") == 0 || std::strcmp(mode, "rb") == 0) || !OX_ASSERT(list))
+        return nullptr;
     if (list->GetStdList()->empty())
         return nullptr;
     OxAudioListFileIO* device = list->NewStreamDevice();
@@ -189,18 +196,21 @@ QIODevice* OxRepackInfoPtrList::fopen(const char* mode, OxRepackInfoPtrListPtr l
 }
 
 namespace {
+// The engine's stream device behind a stream; null (a failed assertion)
+// for anything else.
 OxAudioListFileIO* engineStream(QIODevice* stream)
 {
-    OX_ASSERT(stream);
-    OxAudioListFileIO* mp3stream = dynamic_cast<OxAudioListFileIO*>(stream);
-    OX_ASSERT(mp3stream);
-    return mp3stream;
+    OxAudioListFileIO* device = dynamic_cast<OxAudioListFileIO*>(stream);
+    OX_ASSERT(device);
+    return device;
 }
 } // namespace
 
 int OxRepackInfoPtrList::fclose(QIODevice* stream)
 {
     OxAudioListFileIO* device = engineStream(stream);
+    if (!device)
+        return -1;
     device->close();
     delete device;
     return 0;
@@ -208,15 +218,14 @@ int OxRepackInfoPtrList::fclose(QIODevice* stream)
 
 int OxRepackInfoPtrList::oxfeof(QIODevice* stream)
 {
-    if (!stream)
-        return 1;
-    return engineStream(stream)->oxfeof();
+    OxAudioListFileIO* device = stream ? engineStream(stream) : nullptr;
+    return device ? device->oxfeof() : 1;
 }
 
 qint64 OxRepackInfoPtrList::fread(void* buffer, qint64 size, qint64 count, QIODevice* stream)
 {
     OxAudioListFileIO* device = engineStream(stream);
-    if (device->oxfeof())
+    if (!device || device->oxfeof())
         return 0;
     return device->readData(static_cast<char*>(buffer), size * count);
 }

@@ -5,8 +5,11 @@
 // here: append, insert at a frame position, delete a frame range, copy out a
 // frame range and join neighbours that continue each other. The list is the
 // only owner of its fragments: everything taken from elsewhere is cloned.
-// Broken preconditions (positions outside the list, lengths below one frame)
-// are programming errors and assert. A list has no lock.
+// Broken preconditions (positions outside the list, lengths below one frame,
+// a list inserted into itself) are programming errors and assert; in
+// release builds (OxAssert.h) an insert then goes to the nearer end of the
+// list and any other such call leaves the list as it was. A list has no
+// lock.
 #pragma once
 
 #include "OxEngineTypes.h"
@@ -65,7 +68,8 @@ public:
     // re-sliced), so that views can tell whether what they cached is stale.
     quint64 ChangeCount() const { return m_changeCount; }
 
-    // The edited frames as a read-only stream (see OxAudioListFileIO).
+    // The edited frames as a read-only stream (see OxAudioListFileIO);
+    // null for an empty or missing list or a mode other than "r" or "rb".
     static QIODevice* fopen(const char* mode, OxRepackInfoPtrListPtr list, int chunkFrames);
     static int fclose(QIODevice* stream);
     static int oxfeof(QIODevice* stream);

@@ -373,7 +373,8 @@ bool OxFileProperties::ModifyTrack(qint64 oldStartPos, qint64 oldEndPos, const O
 {
     OX_ASSERT(oldStartPos != -1 && oldEndPos != -1);
     auto it = FindTrack(oldStartPos, oldEndPos);
-    OX_ASSERT(it != m_tracks.end());
+    if (!OX_ASSERT(it != m_tracks.end()))
+        return false;
     OxTagProperty* track = it->get();
     OxTagProperty* previous = TrackBefore(it);
     OX_ASSERT(previous || (prevNewStart == -1 && prevNewEnd == -1));
@@ -404,7 +405,8 @@ void OxFileProperties::DeleteTrack(qint64 delStartPos, qint64 delEndPos, qint64 
 {
     OX_ASSERT(delStartPos != -1 && delEndPos != -1);
     auto it = FindTrack(delStartPos, delEndPos);
-    OX_ASSERT(it != m_tracks.end());
+    if (!OX_ASSERT(it != m_tracks.end()))
+        return;
     OxTagProperty* previous = TrackBefore(it);
     OX_ASSERT(previous || (prevNewStart == -1 && prevNewEnd == -1));
     if (previous)

@@ -29,8 +29,9 @@ qint64 OxAACAudioListFileIO::bytesAvailable() const
 
 bool OxAACAudioListFileIO::Open(OxRepackInfoPtrListPtr list, QIODevice::OpenMode mode, int)
 {
-    OX_ASSERT(mode == QIODevice::ReadOnly);
-    OX_ASSERT(dynamic_cast<OxAACRepackInfoPtrList*>(list.get()) != nullptr);
+    if (!OX_ASSERT(mode == QIODevice::ReadOnly)
+        || !OX_ASSERT(dynamic_cast<OxAACRepackInfoPtrList*>(list.get()) != nullptr))
+        return false;
     close();
     QIODevice::open(mode | QIODevice::Unbuffered);
     m_pList = list;

@@ -18,12 +18,21 @@ bool OxAACFrameListIterator::EnterFragment()
         return false;
     }
     m_pRepackInfo = dynamic_cast<OxAACRepackInfo*>(m_node->get());
-    OX_ASSERT(m_pRepackInfo != nullptr);
-    OX_ASSERT(m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames
-              <= m_pRepackInfo->GetFrameRepacker()->GetTotalFileFrames());
+    m_pGainChangeInfo = nullptr;
+    // A fragment that is not AAC, or reaches past its source, ends the
+    // stream here.
+    if (!OX_ASSERT(m_pRepackInfo != nullptr)
+        || !OX_ASSERT(m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames
+                      <= m_pRepackInfo->GetFrameRepacker()->GetTotalFileFrames())) {
+        m_pRepackInfo = nullptr;
+        return false;
+    }
     m_listFrameNum = m_pRepackInfo->m_startFrame;
     m_pGainChangeInfo = m_pRepackInfo->GetAACGainChangeInfo();
-    OX_ASSERT(m_pGainChangeInfo != nullptr);
+    if (!OX_ASSERT(m_pGainChangeInfo != nullptr)) {
+        m_pRepackInfo = nullptr;
+        return false;
+    }
     m_bCanMakeSilent = m_pRepackInfo->GetAACGainFrameInfo() != nullptr;
     m_bNewFileInfo = true;
     return true;
@@ -33,6 +42,8 @@ bool OxAACFrameListIterator::MoveNext()
 {
     if (!m_bStarted) {
         m_bStarted = true;
+        if (!m_pList)
+            return false;
         m_node = m_pList->GetStdList()->begin();
         return EnterFragment();
     }
@@ -55,8 +66,7 @@ bool OxAACFrameListIterator::CurrentGainUnknown() const
 
 void OxAACFrameListIterator::IncCurrentGainChange(int delta)
 {
-    OX_ASSERT(m_pGainChangeInfo != nullptr);
-    if (!CurrentGainUnknown())
+    if (OX_ASSERT(m_pGainChangeInfo != nullptr) && !CurrentGainUnknown())
         m_pGainChangeInfo->gainChange += delta;
 }
 
@@ -67,20 +77,19 @@ bool OxAACFrameListIterator::GetCurrentCanMakeSilent()
 
 bool OxAACFrameListIterator::GetCurrentMakeSilentFlag()
 {
-    OX_ASSERT(m_pGainChangeInfo != nullptr);
-    return m_pGainChangeInfo->makeSilent != 0;
+    return OX_ASSERT(m_pGainChangeInfo != nullptr) && m_pGainChangeInfo->makeSilent != 0;
 }
 
 void OxAACFrameListIterator::SetCurrentMakeSilentFlag(bool silent)
 {
-    OX_ASSERT(m_pGainChangeInfo != nullptr);
-    if (!CurrentGainUnknown())
+    if (OX_ASSERT(m_pGainChangeInfo != nullptr) && !CurrentGainUnknown())
         m_pGainChangeInfo->makeSilent = silent ? 1 : 0;
 }
 
 int OxAACFrameListIterator::GetCurrentGainChange()
 {
-    OX_ASSERT(m_pGainChangeInfo != nullptr);
+    if (!OX_ASSERT(m_pGainChangeInfo != nullptr))
+        return 0;
     return m_pGainChangeInfo->gainChange;
 }
 

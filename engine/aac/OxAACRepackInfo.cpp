@@ -11,11 +11,13 @@ OxAACRepackInfo::OxAACRepackInfo() = default;
 OxAACRepackInfo::OxAACRepackInfo(boost::shared_ptr<OxFrameRepacker> pFrameRepacker, qint64 startFrame,
                                  qint64 numFrames)
 {
-    OX_ASSERT(pFrameRepacker != nullptr);
+    if (!OX_ASSERT(pFrameRepacker != nullptr))
+        return; // no frames
     if (numFrames == -1)
         numFrames = pFrameRepacker->GetTotalFileFrames() - startFrame;
     m_pFrameRepacker = pFrameRepacker;
-    CheckRange(startFrame, numFrames);
+    if (!CheckRange(startFrame, numFrames))
+        ClampRange(startFrame, numFrames);
     m_startFrame = startFrame;
     m_numFrames = numFrames;
     NewRecords(m_numFrames);
@@ -23,9 +25,12 @@ OxAACRepackInfo::OxAACRepackInfo(boost::shared_ptr<OxFrameRepacker> pFrameRepack
 
 OxAACRepackInfo::OxAACRepackInfo(boost::shared_ptr<OxFrameSizeInfo> format, qint64 count)
 {
-    OX_ASSERT(dynamic_cast<OxAACFrameSizeInfo*>(format.get()) != nullptr);
+    if (!OX_ASSERT(dynamic_cast<OxAACFrameSizeInfo*>(format.get()) != nullptr))
+        return; // no frames
     m_pFrameRepacker.reset(new OxAACFrameRepacker(format));
-    CheckRange(0, count);
+    qint64 start = 0;
+    if (!CheckRange(start, count))
+        ClampRange(start, count);
     m_numFrames = count;
     OxAACGainChangeInfo* records = NewRecords(m_numFrames);
     for (qint64 i = 0; i < m_numFrames; ++i)
@@ -64,14 +69,6 @@ OxAACGainChangeInfo* OxAACRepackInfo::NewRecords(qint64 count)
     return GetAACGainChangeInfo();
 }
 
-void OxAACRepackInfo::CheckRange(qint64 startFrame, qint64 numFrames)
-{
-    OX_ASSERT(m_pFrameRepacker != nullptr);
-    OX_ASSERT(startFrame >= 0 && startFrame < m_pFrameRepacker->GetTotalFileFrames());
-    OX_ASSERT(numFrames > 0 && numFrames <= m_pFrameRepacker->GetTotalFileFrames());
-    OX_ASSERT(startFrame + numFrames <= m_pFrameRepacker->GetTotalFileFrames());
-}
-
 qint64 OxAACRepackInfo::GetTotalFileFrames()
 {
     return m_pFrameRepacker->GetTotalFileFrames();
@@ -99,15 +96,15 @@ QString OxAACRepackInfo::GetAudioFilename()
 
 OxAACGainChangeInfo* OxAACRepackInfo::RecordOf(qint64 nFrame)
 {
-    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
+    if (!OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames))
+        return nullptr;
     OxAACGainChangeInfo* records = GetAACGainChangeInfo();
     return records ? records + nFrame : nullptr;
 }
 
 qint16 OxAACRepackInfo::GetPowerLevel(qint64 nFrame)
 {
-    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
-    if (!m_pFrameRepacker)
+    if (!OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames) || !m_pFrameRepacker)
         return 0;
     const OxAACGainFrameInfo* frames = GetAACGainFrameInfo();
     if (!frames)
@@ -125,8 +122,7 @@ qint16 OxAACRepackInfo::GetPowerLevel(qint64 nFrame)
 
 qint16 OxAACRepackInfo::GetGainChange(qint64 nFrame)
 {
-    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
-    if (!m_pFrameRepacker)
+    if (!OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames) || !m_pFrameRepacker)
         return 0;
     const OxAACGainChangeInfo* r = RecordOf(nFrame);
     return r ? static_cast<qint16>(r->gainChange) : 0;
@@ -148,8 +144,7 @@ void OxAACRepackInfo::SetGainChange(qint64 nFrame, qint16 change)
 
 bool OxAACRepackInfo::GetMakeSilent(qint64 nFrame)
 {
-    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
-    if (!m_pFrameRepacker)
+    if (!OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames) || !m_pFrameRepacker)
         return false;
     const OxAACGainChangeInfo* r = RecordOf(nFrame);
     return r && r->makeSilent;
@@ -173,18 +168,22 @@ void OxAACRepackInfo::SetRange(qint64 start, qint64 count, OxRepackInfo* pNextFr
     OX_ASSERT(!(pNextFragment != nullptr && pAACNextFragment == nullptr));
     if (start == m_startFrame && count == m_numFrames)
         return;
+    // A range that does not fit leaves the fragment as it was.
+    if (!CheckRange(start, count))
+        return;
 
     // The new range starts inside the old one; frames past the old end are
     // the first frames of the fragment that followed.
     if (OxAACGainChangeInfo* records = GetAACGainChangeInfo()) {
-        OX_ASSERT(start >= m_startFrame);
+        const qint64 oldEnd = m_startFrame + m_numFrames;
+        if (!OX_ASSERT(start >= m_startFrame && start <= oldEnd)
+            || !OX_ASSERT(start + count <= oldEnd || pAACNextFragment != nullptr))
+            return;
         const size_t bytes = sizeof(OxAACGainChangeInfo) * static_cast<size_t>(count);
         boost::shared_array<unsigned char> freshBytes = NewRecordBytes(bytes);
         auto* fresh = reinterpret_cast<OxAACGainChangeInfo*>(freshBytes.get());
-        const qint64 oldEnd = m_startFrame + m_numFrames;
         if (start + count > oldEnd) {
             const qint64 own = oldEnd - start;
-            OX_ASSERT(pAACNextFragment != nullptr);
             std::memcpy(fresh, records + (start - m_startFrame), sizeof(OxAACGainChangeInfo) * own);
             std::memcpy(fresh + own, pAACNextFragment->GetAACGainChangeInfo(),
                         sizeof(OxAACGainChangeInfo) * (count - own));
@@ -194,7 +193,6 @@ void OxAACRepackInfo::SetRange(qint64 start, qint64 count, OxRepackInfo* pNextFr
         SetRecordBytes(freshBytes, bytes);
     }
 
-    CheckRange(start, count);
     m_startFrame = start;
     m_numFrames = count;
 }

@@ -58,7 +58,6 @@ public:
 
 private:
     void CopyFrom(const OxAACRepackInfo& other, bool shareRecords);
-    void CheckRange(qint64 start, qint64 count);
     OxAACGainChangeInfo* RecordOf(qint64 nFrame);
     // Zeroed records for count frames.
     OxAACGainChangeInfo* NewRecords(qint64 count);

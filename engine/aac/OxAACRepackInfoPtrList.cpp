@@ -71,7 +71,8 @@ OxRepackInfoPtr OxAACRepackInfoPtrList::FindAudioFileFragment(const QString& pat
         if (fragment->GetAudioFilename() != path)
             continue;
         auto* pAACRepackInfo = dynamic_cast<OxAACRepackInfo*>(fragment.get());
-        OX_ASSERT(pAACRepackInfo != nullptr);
+        if (!OX_ASSERT(pAACRepackInfo != nullptr))
+            return OxRepackInfoPtr();
         OxFrameRepackerPtr table = fragment->GetFrameRepacker();
         const qint64 total = table->GetTotalFileFrames();
         if (start < total && start + count <= total)

@@ -36,7 +36,8 @@ qint64 OxMP3AudioListFileIO::bytesAvailable() const
 
 bool OxMP3AudioListFileIO::Open(OxRepackInfoPtrListPtr list, QIODevice::OpenMode mode, int chunkFrames)
 {
-    OX_ASSERT(mode == QIODevice::ReadOnly);
+    if (!OX_ASSERT(mode == QIODevice::ReadOnly))
+        return false;
     QIODevice::open(mode | QIODevice::Unbuffered);
     m_lastResult = -2;
     m_bChunkSizing = chunkFrames != 0;

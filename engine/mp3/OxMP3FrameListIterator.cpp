@@ -17,10 +17,17 @@ qint64 OxMP3FrameListIterator::FirstGainFrame() const
     return m_pRepackInfo->m_startFrame - (m_bWithPreFrames ? m_pRepackInfo->m_preFrames : 0);
 }
 
-void OxMP3FrameListIterator::SetThisNextRepackInfoPtr()
+bool OxMP3FrameListIterator::SetThisNextRepackInfoPtr()
 {
     m_pRepackInfo = dynamic_cast<OxMP3RepackInfo*>(m_node->get());
-    OX_ASSERT(m_pRepackInfo != nullptr);
+    // A fragment that is not MP3, or reaches past its source, ends the
+    // stream here.
+    if (!OX_ASSERT(m_pRepackInfo != nullptr)
+        || !OX_ASSERT(m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames
+                      <= m_pRepackInfo->GetFrameRepacker()->GetTotalFileFrames())) {
+        m_pRepackInfo = nullptr;
+        return false;
+    }
     m_nextNode = std::next(m_node);
     m_pNextRepackInfo = m_nextNode != m_pList->GetStdList()->end()
         ? dynamic_cast<OxMP3RepackInfo*>(m_nextNode->get())
@@ -38,15 +45,17 @@ void OxMP3FrameListIterator::SetThisNextRepackInfoPtr()
         ? m_pNextRepackInfo->GetMP3GainChangeInfo() + m_pNextRepackInfo->m_preFrames
         : changes + m_pRepackInfo->m_totalFrames;
 
-    OX_ASSERT(m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames
-              <= m_pRepackInfo->GetFrameRepacker()->GetTotalFileFrames());
     Current.m_pGainFrameInfo = nullptr;
     Current.m_pGainChangeInfo = nullptr;
     Current.m_pNextGainChangeInfo = nullptr;
     m_listFrameNum = FirstGainFrame() + m_listIndex - m_iteraforFrameCount;
     const qint64 firstGainFrame = FirstGainFrame();
-    OX_ASSERT(m_listFrameNum >= firstGainFrame
-              && m_listFrameNum < m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames);
+    if (!OX_ASSERT(m_listFrameNum >= firstGainFrame
+                   && m_listFrameNum < m_pRepackInfo->m_startFrame + m_pRepackInfo->m_numFrames)) {
+        m_pRepackInfo = nullptr;
+        return false;
+    }
+    return true;
 }
 
 void OxMP3FrameListIterator::FillGeneratedRecords()
@@ -93,9 +102,10 @@ bool OxMP3FrameListIterator::MoveNext()
         m_node = m_pList->GetStdList()->begin();
         m_listIndex = 0;
         m_iteraforFrameCount = 0;
-        SetThisNextRepackInfoPtr();
-        m_bNewFileInfo = true;
         m_bStarted = true;
+        if (!SetThisNextRepackInfoPtr())
+            return false;
+        m_bNewFileInfo = true;
     } else {
         if (!m_pRepackInfo)
             return false;
@@ -107,9 +117,8 @@ bool OxMP3FrameListIterator::MoveNext()
         m_iteraforFrameCount += m_pRepackInfo->m_numFrames + (m_bWithPreFrames ? m_pRepackInfo->m_preFrames : 0);
         ++m_node;
         m_pRepackInfo = nullptr;
-        if (m_node == m_pList->GetStdList()->end())
+        if (m_node == m_pList->GetStdList()->end() || !SetThisNextRepackInfoPtr())
             return false;
-        SetThisNextRepackInfoPtr();
         m_bNewFileInfo = true;
     }
 
@@ -133,8 +142,7 @@ bool OxMP3FrameListIterator::MoveNext()
 bool OxMP3FrameListIterator::MovePreviousOrFirst()
 {
     m_bNewFileInfo = false;
-    OX_ASSERT(m_bStarted && !m_bWithPreFrames);
-    if (!m_pRepackInfo)
+    if (!OX_ASSERT(m_bStarted && !m_bWithPreFrames) || !m_pRepackInfo)
         return false;
     const qint64 before = m_listFrameNum;
     --m_listFrameNum;
@@ -149,7 +157,8 @@ bool OxMP3FrameListIterator::MovePreviousOrFirst()
         }
         --m_node;
         m_iteraforFrameCount -= (*m_node)->GetNumFrames();
-        SetThisNextRepackInfoPtr();
+        if (!SetThisNextRepackInfoPtr())
+            return false;
         m_bNewFileInfo = true;
         entered = true;
     }

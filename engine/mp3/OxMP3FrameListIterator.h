@@ -37,7 +37,9 @@ public:
     OxMP3FramesItem Current;
 
 private:
-    void SetThisNextRepackInfoPtr();
+    // Enters the fragment at m_node; false (and no fragment) when it cannot
+    // be streamed (a failed assertion).
+    bool SetThisNextRepackInfoPtr();
     qint64 FirstGainFrame() const;
     void FillCurrent();
     void SetNextPointers();

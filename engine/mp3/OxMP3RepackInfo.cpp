@@ -28,10 +28,13 @@ OxMP3RepackInfo::OxMP3RepackInfo() = default;
 OxMP3RepackInfo::OxMP3RepackInfo(boost::shared_ptr<OxFrameSizeInfo> format, qint64 count)
 {
     auto* mp3Format = dynamic_cast<OxMP3FrameSizeInfo*>(format.get());
-    OX_ASSERT(mp3Format != nullptr);
+    if (!OX_ASSERT(mp3Format != nullptr))
+        return; // no frames
     m_pFrameRepacker.reset(new OxMP3FrameRepacker(format, count));
+    qint64 start = 0;
+    if (!CheckRange(start, count))
+        ClampRange(start, count);
     m_numFrames = m_totalFrames = count;
-    OX_ASSERT(m_totalFrames > 0 && m_totalFrames <= m_pFrameRepacker->GetTotalFileFrames());
 
     OxMP3GainChangeInfo* records = NewRecords(m_totalFrames);
     const int16_t slot = silentSlotSize(mp3Format);
@@ -46,13 +49,13 @@ OxMP3RepackInfo::OxMP3RepackInfo(boost::shared_ptr<OxFrameSizeInfo> format, qint
 OxMP3RepackInfo::OxMP3RepackInfo(boost::shared_ptr<OxFrameRepacker> pFrameRepacker, qint64 startFrame,
                                  qint64 numFrames)
 {
-    OX_ASSERT(pFrameRepacker != nullptr);
+    if (!OX_ASSERT(pFrameRepacker != nullptr))
+        return; // no frames
     if (numFrames == -1)
         numFrames = pFrameRepacker->GetTotalFileFrames() - startFrame;
-    OX_ASSERT(startFrame >= 0 && startFrame < pFrameRepacker->GetTotalFileFrames());
-    OX_ASSERT(numFrames > 0 && numFrames <= pFrameRepacker->GetTotalFileFrames());
-    OX_ASSERT(startFrame + numFrames <= pFrameRepacker->GetTotalFileFrames());
     m_pFrameRepacker = pFrameRepacker;
+    if (!CheckRange(startFrame, numFrames))
+        ClampRange(startFrame, numFrames);
     m_preFrames = std::min(startFrame, kMaxPreFrames);
     m_startFrame = startFrame;
     m_numFrames = numFrames;
@@ -133,15 +136,15 @@ QString OxMP3RepackInfo::GetAudioFilename()
 
 OxMP3GainChangeInfo* OxMP3RepackInfo::RecordOf(qint64 nFrame)
 {
-    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
+    if (!OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames))
+        return nullptr;
     OxMP3GainChangeInfo* records = GetMP3GainChangeInfo();
     return records ? records + m_preFrames + nFrame : nullptr;
 }
 
 qint16 OxMP3RepackInfo::GetPowerLevel(qint64 nFrame)
 {
-    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
-    if (!m_pFrameRepacker)
+    if (!OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames) || !m_pFrameRepacker)
         return 0;
     const OxMP3GainFrameInfo* frames = GetMP3GainFrameInfo();
     if (!frames)
@@ -162,8 +165,7 @@ qint16 OxMP3RepackInfo::GetPowerLevel(qint64 nFrame)
 
 qint16 OxMP3RepackInfo::GetGainChange(qint64 nFrame)
 {
-    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
-    if (!m_pFrameRepacker)
+    if (!OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames) || !m_pFrameRepacker)
         return 0;
     const OxMP3GainChangeInfo* r = RecordOf(nFrame);
     return r ? static_cast<qint16>((r->gainChange[0] + r->gainChange[1]) / 2) : 0;
@@ -171,8 +173,7 @@ qint16 OxMP3RepackInfo::GetGainChange(qint64 nFrame)
 
 void OxMP3RepackInfo::SetGainChange(qint64 nFrame, qint16 change)
 {
-    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
-    if (!m_pFrameRepacker)
+    if (!OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames) || !m_pFrameRepacker)
         return;
     if (OxMP3GainChangeInfo* r = RecordOf(nFrame))
         r->gainChange[0] = r->gainChange[1] = change;
@@ -180,8 +181,7 @@ void OxMP3RepackInfo::SetGainChange(qint64 nFrame, qint16 change)
 
 bool OxMP3RepackInfo::GetMakeSilent(qint64 nFrame)
 {
-    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
-    if (!m_pFrameRepacker)
+    if (!OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames) || !m_pFrameRepacker)
         return false;
     const OxMP3GainChangeInfo* r = RecordOf(nFrame);
     return r && (r->flags & OxMP3GainChangeInfo::MakeSilent);
@@ -189,7 +189,6 @@ bool OxMP3RepackInfo::GetMakeSilent(qint64 nFrame)
 
 void OxMP3RepackInfo::SetMakeSilent(qint64 nFrame, bool silent)
 {
-    OX_ASSERT(nFrame >= 0 && nFrame < m_numFrames);
     if (OxMP3GainChangeInfo* r = RecordOf(nFrame)) {
         if (silent)
             r->flags |= OxMP3GainChangeInfo::MakeSilent;
@@ -217,7 +216,9 @@ void OxMP3RepackInfo::SetRange(qint64 start, qint64 count, OxRepackInfo* pNextFr
         preFrames = 0;
         start = 0;
     }
-    OX_ASSERT(m_pFrameRepacker != nullptr);
+    // A range that does not fit leaves the fragment as it was.
+    if (!CheckRange(start, count) || !OX_ASSERT(preFrames >= 0 && preFrames <= kMaxPreFrames))
+        return;
 
     if (records) {
         const qint64 size = count + preFrames + 1;
@@ -227,10 +228,12 @@ void OxMP3RepackInfo::SetRange(qint64 start, qint64 count, OxRepackInfo* pNextFr
         const qint64 firstKept = start - preFrames;
         const qint64 oldIndex = firstKept - (m_startFrame - m_preFrames);
         const qint64 oldEnd = m_startFrame + m_numFrames;
+        if (!OX_ASSERT(oldIndex >= 0 && start <= oldEnd)
+            || !OX_ASSERT(start + count <= oldEnd || pMP3NextFragment != nullptr))
+            return;
         if (start + count > oldEnd) {
             const qint64 own = m_totalFrames - oldIndex;
             std::memcpy(fresh, records + oldIndex, sizeof(OxMP3GainChangeInfo) * own);
-            OX_ASSERT(pMP3NextFragment != nullptr);
             const OxMP3GainChangeInfo* nextRecords =
                 pMP3NextFragment->GetMP3GainChangeInfo() + pMP3NextFragment->m_preFrames;
             std::memcpy(fresh + own, nextRecords, sizeof(OxMP3GainChangeInfo) * (size - 1 - own));
@@ -240,13 +243,6 @@ void OxMP3RepackInfo::SetRange(qint64 start, qint64 count, OxRepackInfo* pNextFr
         SetRecordBytes(freshBytes, bytes);
     }
 
-    const qint64 preFramesChecked = preFrames;
-    const qint64 startFrame = start;
-    const qint64 numFrames = count;
-    OX_ASSERT(preFramesChecked >= 0 && preFramesChecked <= 10);
-    OX_ASSERT(startFrame >= 0 && startFrame < m_pFrameRepacker->GetTotalFileFrames());
-    OX_ASSERT(numFrames > 0 && numFrames <= m_pFrameRepacker->GetTotalFileFrames());
-    OX_ASSERT(startFrame + numFrames <= m_pFrameRepacker->GetTotalFileFrames());
     m_preFrames = preFrames;
     m_startFrame = start;
     m_numFrames = count;

@@ -18,7 +18,8 @@ OxRepackInfoPtr OxMP3RepackInfoPtrList::FindAudioFileFragment(const QString& pat
         if (fragment->GetAudioFilename() != path)
             continue;
         auto* pMP3RepackInfo = dynamic_cast<OxMP3RepackInfo*>(fragment.get());
-        OX_ASSERT(pMP3RepackInfo != nullptr);
+        if (!OX_ASSERT(pMP3RepackInfo != nullptr))
+            return OxRepackInfoPtr();
         OxFrameRepackerPtr table = fragment->GetFrameRepacker();
         const qint64 total = table->GetTotalFileFrames();
         if (start < total && start + count <= total)
@@ -249,7 +250,8 @@ int FrameSizer::Run()
 
 int OxMP3RepackInfoPtrList::CalcNewFrameSizes(OxRepackInfoPtrListPtr list, bool trial, int firstCut)
 {
-    OX_ASSERT(firstCut >= 1);
+    if (!OX_ASSERT(firstCut >= 1))
+        firstCut = 1;
     return FrameSizer(list, trial, firstCut).Run();
 }
 
@@ -274,7 +276,8 @@ void OxMP3RepackInfoPtrList::AddXingTocEntry(OxRepackInfoPtrListPtr list, qint64
                                              int& tocIndex)
 {
     auto* mp3List = dynamic_cast<OxMP3RepackInfoPtrList*>(list.get());
-    OX_ASSERT(mp3List != nullptr);
+    if (!OX_ASSERT(mp3List != nullptr))
+        return;
     OxCalcFrameSize& x = mp3List->m_xing;
     const qint64 frames = std::max<qint64>(1, x.m_frameCount);
     const qint64 bytes = std::max<qint64>(1, x.m_byteCount);
@@ -291,7 +294,8 @@ void OxMP3RepackInfoPtrList::AddXingTocEntry(OxRepackInfoPtrListPtr list, qint64
 void OxMP3RepackInfoPtrList::CalcXingToc(OxRepackInfoPtrListPtr list)
 {
     auto* mp3List = dynamic_cast<OxMP3RepackInfoPtrList*>(list.get());
-    OX_ASSERT(mp3List != nullptr);
+    if (!OX_ASSERT(mp3List != nullptr))
+        return;
     OxCalcFrameSize& x = mp3List->m_xing;
     x.m_bVariableBitrate = false;
     x.m_toc[0] = 0;

@@ -23,9 +23,9 @@ int32_t slotSize(int32_t frameLength, int32_t version, int32_t mode, bool isProt
 
 int32_t oxmp3_frame_length(int32_t version, int32_t samplingIndex, int32_t bitrateIndex, int32_t padding)
 {
-    OX_ASSERT(version >= 0 && version <= 2);
-    OX_ASSERT(samplingIndex >= 0 && samplingIndex <= 3);
-    OX_ASSERT(bitrateIndex >= 0 && bitrateIndex <= 14);
+    if (!OX_ASSERT(version >= 0 && version <= 2) || !OX_ASSERT(samplingIndex >= 0 && samplingIndex <= 3)
+        || !OX_ASSERT(bitrateIndex >= 0 && bitrateIndex <= 14))
+        return 0;
     // kbit/s * 144000 / rate in fixed point: the MPEG-1 rate of the sampling
     // index times 2^version is the frame's rate, and MPEG-2 and MPEG-2.5
     // frames hold half the samples.

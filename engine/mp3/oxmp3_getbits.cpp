@@ -26,19 +26,22 @@ uint32_t readBits(tmp3Bits* pStream, int32_t n)
 
 uint32_t getNbits(tmp3Bits* pStream, int32_t n)
 {
-    OX_ASSERT(n >= 0 && n <= 25);
+    if (!OX_ASSERT(n >= 0 && n <= 25))
+        return 0;
     return readBits(pStream, n);
 }
 
 uint32_t getUpTo9bits(tmp3Bits* pStream, int32_t n)
 {
-    OX_ASSERT(n >= 1 && n <= 9);
+    if (!OX_ASSERT(n >= 1 && n <= 9))
+        return 0;
     return readBits(pStream, n);
 }
 
 uint32_t getUpTo17bits(tmp3Bits* pStream, int32_t n)
 {
-    OX_ASSERT(n >= 1 && n <= 17);
+    if (!OX_ASSERT(n >= 1 && n <= 17))
+        return 0;
     return readBits(pStream, n);
 }
 
@@ -69,7 +72,8 @@ void fillMainDataBuf8bits(tmp3Bits* pStream, uint8_t byte)
 
 void fillMainDataBuf(tmp3Bits* pStream, const uint8_t* bytes, int32_t count)
 {
-    OX_ASSERT(count >= 0 && static_cast<uint32_t>(count) <= kMp3RingSize);
+    if (!OX_ASSERT(count >= 0 && static_cast<uint32_t>(count) <= kMp3RingSize))
+        return;
     const uint32_t start = pStream->offset & kMp3RingMask;
     const uint32_t first = std::min(static_cast<uint32_t>(count), kMp3RingSize - start);
     std::memcpy(pStream->pBuffer + start, bytes, first);
@@ -123,7 +127,8 @@ void putNbits(uint32_t value, out3Bits* pStream, int32_t n)
 {
     if (!pStream || n == 0)
         return;
-    OX_ASSERT(n > 0 && n <= 25);
+    if (!OX_ASSERT(n > 0 && n <= 25))
+        return;
     const uint32_t bitPos = pStream->writtenBits & 7;
     uint8_t* p = pStream->pBuffer + pStream->startOffset + (pStream->writtenBits >> 3);
     const uint32_t kept = bitPos ? (p[0] & (0xffu << (8 - bitPos)) & 0xffu) : 0u;

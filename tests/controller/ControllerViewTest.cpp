@@ -1,5 +1,7 @@
 #include "ControllerHarness.h"
 #include "Mp3TestTools.h"
+#include "OxAssert.h"
+#include "OxAudioFragmentList.h"
 #include "OxDocumentLock.h"
 #include "OxLevelRange.h"
 #include "OxMessageBox.h"
@@ -373,4 +375,44 @@ TEST_F(ControllerViewTest, LockedActionsInsideAModalBoxUnderTheHeldMutexReturnUn
     controller->actionScrubSetScrollPos(100);
     EXPECT_EQ(controller->hZoom(), 6);
     EXPECT_EQ(controller->scrollFrame(), 100);
+}
+
+// A slip in the code that installs lists: the document's list is replaced
+// while the position still points far into the old one. The lookups at the
+// position fail their checks; a release build logs them and answers
+// "nothing there" instead of ending the program with the unsaved work, and
+// the program goes on with the new list.
+TEST_F(ControllerViewTest, AListReplacedUnderThePositionDoesNotEndTheProgram)
+{
+    if (kOxAssertAborts)
+        GTEST_SKIP() << "failed checks end the program in this build";
+    InstallDocument(SilentList(1000));
+    controller->setScrollFrame(900);
+    ASSERT_EQ(controller->scrollFrame(), 900);
+    const OxAudioFragmentListPtr view = model->GetAudioFragmentList();
+    view->SetRepackInfoPtrList(SilentList(100));
+
+    ::testing::internal::CaptureStderr();
+    controller->CheckQmlFileInfoChanged();
+    controller->CheckEditPointsChanged();
+    controller->actionNextEdit();
+    controller->actionPreviousEdit();
+    qint64 offset = 0;
+    qint64 number = 7;
+    EXPECT_EQ(view->GetCurrentRepackInfo(900, offset, number), OxRepackInfoPtr());
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(view->GetNextEditPoint(900), -1);
+    EXPECT_EQ(view->GetPrevEditPoint(900), -1);
+    bool isStart = true;
+    EXPECT_EQ(view->GetFirstPowerLevel(900, &isStart), 0);
+    EXPECT_FALSE(isStart);
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("ASSERT failure"), std::string::npos);
+    EXPECT_EQ(controller->nextEditPoint(), -1);
+
+    controller->RaiseCalcViews();
+    controller->setScrollFrame(2000);
+    EXPECT_EQ(controller->scrollFrame(), 100);
+    EXPECT_EQ(controller->nextEditPoint(), -1);
+    EXPECT_EQ(controller->previousEditPoint(), 0);
 }

@@ -1,3 +1,4 @@
+#include "BrokenPrecondition.h"
 #include "EngineTestMedia.h"
 
 #include "OxMP3FrameSizeInfo.h"
@@ -157,16 +158,23 @@ TEST_F(EditListTest, Streams)
 
 using EditListDeathTest = EditListTest;
 
-TEST_F(EditListDeathTest, BrokenPreconditionsStopTheProgram)
+// Refused calls leave the list as it was; an insert outside it goes to its
+// nearer end.
+TEST_F(EditListDeathTest, BrokenPreconditions)
 {
     OxRepackInfoPtrListPtr list = listOf({{"X", 0, 30}});
-    EXPECT_DEATH(list->Delete(-1, 1), "");
-    EXPECT_DEATH(list->Delete(0, 0), "");
-    EXPECT_DEATH(list->Delete(30, 1), "");
-    EXPECT_DEATH(list->Insert(31, frag("Y", 0, 1)), "");
-    EXPECT_DEATH(list->Insert(-1, frag("Y", 0, 1)), "");
-    EXPECT_DEATH(list->Insert(0, list), "");
-    EXPECT_DEATH(OxRepackInfoPtrList::fopen("w", list, 0), "");
+    const std::vector<FragmentSpec> before = of(list);
+    EXPECT_BROKEN_PRECONDITION(list->Delete(-1, 1), of(list) == before);
+    EXPECT_BROKEN_PRECONDITION(list->Delete(0, 0), of(list) == before);
+    EXPECT_BROKEN_PRECONDITION(list->Delete(30, 1), of(list) == before);
+    EXPECT_BROKEN_PRECONDITION(list->Insert(0, list), of(list) == before);
+    EXPECT_BROKEN_PRECONDITION(list->Append(list), of(list) == before);
+    QIODevice* stream = nullptr;
+    EXPECT_BROKEN_PRECONDITION(stream = OxRepackInfoPtrList::fopen("w", list, 0), stream == nullptr);
+    EXPECT_BROKEN_PRECONDITION(list->Insert(31, frag("Y", 0, 1)),
+                               of(list) == (std::vector<FragmentSpec>{{"X", 0, 30}, {"Y", 0, 1}}));
+    EXPECT_BROKEN_PRECONDITION(list->Insert(-1, frag("Y", 5, 1)),
+                               of(list) == (std::vector<FragmentSpec>{{"Y", 5, 1}, {"X", 0, 30}, {"Y", 0, 1}}));
 }
 
 } // namespace

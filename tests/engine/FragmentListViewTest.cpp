@@ -1,3 +1,4 @@
+#include "BrokenPrecondition.h"
 #include "EngineTestMedia.h"
 
 #include "OxAudioFragmentList.h"
@@ -45,14 +46,17 @@ TEST_F(FragmentListViewTest, LevelCursorWalksTheFragments)
     isStart = true;
     EXPECT_EQ(view->GetNextPowerLevel(&isStart), 0);
     EXPECT_FALSE(isStart);
-    EXPECT_DEATH(view->GetNextPowerLevel(nullptr), "");
+    qint16 level = 5;
+    EXPECT_BROKEN_PRECONDITION(level = view->GetNextPowerLevel(&isStart), level == 0 && !isStart);
 
     EXPECT_EQ(view->GetFirstPowerLevel(38, &isStart), view->GetPowerLevel(38));
     EXPECT_FALSE(isStart);
     view->GetNextPowerLevel(&isStart);
     view->GetNextPowerLevel(&isStart);
     EXPECT_TRUE(isStart);
-    EXPECT_DEATH(view->GetFirstPowerLevel(100, nullptr), "");
+    isStart = true;
+    EXPECT_BROKEN_PRECONDITION(level = view->GetFirstPowerLevel(100, &isStart), level == 0 && !isStart);
+    EXPECT_BROKEN_PRECONDITION(level = view->GetPowerLevel(-1), level == 0);
 }
 
 // A cursor or a cached fragment filled before an edit never shows a freed or
@@ -115,7 +119,8 @@ TEST_F(FragmentListViewTest, FragmentLookupIsCachedUntilUpdated)
     EXPECT_EQ(view->GetCurrentRepackInfo(60, offset, number), OxRepackInfoPtr());
     EXPECT_EQ(number, 0);
     EXPECT_EQ(offset, 77);
-    EXPECT_DEATH(view->GetCurrentRepackInfo(61, offset, number), "");
+    OxRepackInfoPtr past = second;
+    EXPECT_BROKEN_PRECONDITION(past = view->GetCurrentRepackInfo(61, offset, number), !past && number == 0);
 }
 
 TEST_F(FragmentListViewTest, ViewWithoutList)

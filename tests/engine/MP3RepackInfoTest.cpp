@@ -1,3 +1,4 @@
+#include "BrokenPrecondition.h"
 #include "EngineTestMedia.h"
 
 #include "OxMP3FrameRepacker.h"
@@ -129,12 +130,22 @@ TEST(MP3RepackInfoTest, CloneOwnsItsRecords)
     EXPECT_EQ(original->GetUsedGainCount(100), 0);
 }
 
+// Frames outside a fragment read as unchanged and are not written; a range
+// outside the source is moved into it.
 TEST(MP3RepackInfoDeathTest, FramesOutsideTheFragment)
 {
     OxAudioFilePtr x = openMp3("cbr128_joint.mp3");
     OxRepackInfoPtr fragment = x->GetAudioFragment(20, 10, OxFragmentNormal);
-    EXPECT_DEATH(fragment->GetGainChange(10), "");
-    EXPECT_DEATH(x->GetAudioFragment(x->GetTotalFrames(), 1, OxFragmentNormal), "");
+    qint16 change = 5;
+    EXPECT_BROKEN_PRECONDITION(change = fragment->GetGainChange(10), change == 0);
+    EXPECT_BROKEN_PRECONDITION(change = fragment->GetPowerLevel(-1), change == 0);
+    EXPECT_BROKEN_PRECONDITION(fragment->SetGainChange(10, 4), fragment->GetGainChange(9) == 0);
+    EXPECT_BROKEN_PRECONDITION(fragment->SetRange(20, 10000, nullptr),
+                               fragment->GetStartFrame() == 20 && fragment->GetNumFrames() == 10);
+    const qint64 total = x->GetTotalFrames();
+    OxRepackInfoPtr past;
+    EXPECT_BROKEN_PRECONDITION(past = x->GetAudioFragment(total, 1, OxFragmentNormal),
+                               past && past->GetStartFrame() == total - 1 && past->GetNumFrames() == 1);
 }
 
 } // namespace
