@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "OxArchive.h"
 #include "OxDesktopArchiveHost.h"
+#include "OxFileNameCodec.h"
 #include "OxGlobals.h"
 #include "OxLicenceDlg.h"
 
@@ -10,6 +11,8 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QUrl>
+
+#include <csignal>
 
 const QString OxStartup::organizationName = QStringLiteral("Ox Software Ltd");
 // The host of the maker's web origin, set when the program is configured.
@@ -26,12 +29,19 @@ const QString kShowLicense = QStringLiteral("Warnings/ShowLicenseDlg2017-11-25")
 
 void OxStartup::Prepare()
 {
+    // First: the command line and every file name pass through it.
+    OxFileNameCodec::Install();
     QCoreApplication::setOrganizationName(organizationName);
     QCoreApplication::setOrganizationDomain(organizationDomain);
     QCoreApplication::setApplicationName(g_appDomainName);
     QCoreApplication::setApplicationVersion(g_thisVersion);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+
+    // A write past the file-size limit then fails with its error, which the
+    // saves report and clean up as for a full disk, instead of ending the
+    // program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // Lives for the whole process; the archive keeps a plain pointer.
     static OxDesktopArchiveHost host;

@@ -22,9 +22,11 @@ class OxStartup
 public:
     OxStartup() = delete;
 
-    // Sets the organisation name and domain, the application name and
-    // version and the two high-DPI attributes, then installs the archive
-    // host. Call once, before the QApplication is created.
+    // Installs the codec in which every file name round-trips, sets the
+    // organisation name and domain, the application name and
+    // version and the two high-DPI attributes, ignores the signal of the
+    // file-size limit, then installs the archive host. Call once, before
+    // the QApplication is created.
     static void Prepare();
 
     // What the command line asks for.

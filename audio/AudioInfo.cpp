@@ -81,7 +81,8 @@ AudioInfo::AudioInfo(boost::shared_ptr<audio_lib> encoder, const QAudioFormat& f
     }
     m_pTempFile.reset(new QTemporaryFile(QDir::tempPath() + QDir::separator() + "FLX_REC-XXXXXX.mp3"));
     if (!m_pTempFile->open()) {
-        RecordError(0, tr("Unable to open recording output file"));
+        RecordError(0, tr("Unable to open recording output file in %1: %2")
+                           .arg(QDir::toNativeSeparators(QDir::tempPath()), m_pTempFile->errorString()));
         m_pEncoder->ExitMP3();
     }
 }
@@ -138,7 +139,20 @@ int AudioInfo::Peak(const char* data, qint64 len) const
 
 bool AudioInfo::AppendToTempFile(int bytes)
 {
-    return m_pTempFile->write(reinterpret_cast<const char*>(m_pOutput.get()), bytes) == bytes;
+    // A write cut short leaves no reason behind: the next one gives it.
+    const char* data = reinterpret_cast<const char*>(m_pOutput.get());
+    for (qint64 done = 0; done < bytes;) {
+        const qint64 written = m_pTempFile->write(data + done, bytes - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+QString AudioInfo::TempFileFailure(const char* text) const
+{
+    return tr(text).arg(QDir::toNativeSeparators(m_pTempFile->fileName()), m_pTempFile->errorString());
 }
 
 qint64 AudioInfo::writeData(const char* data, qint64 len)
@@ -167,7 +181,8 @@ qint64 AudioInfo::writeData(const char* data, qint64 len)
     if (result >= 0) {
         m_bytesAccepted += len;
         if (outLen > 0 && m_pTempFile && m_pTempFile->isOpen() && !AppendToTempFile(outLen)) {
-            RecordError(-1, tr("Error: WriteData(): Unable to write to temporary file!"));
+            RecordError(-1,
+                        TempFileFailure(QT_TR_NOOP("Error: WriteData(): Unable to write to temporary file %1: %2")));
             return -1;
         }
     }
@@ -189,7 +204,8 @@ void AudioInfo::flush()
             if (outLen < 1)
                 break;
             if (!AppendToTempFile(outLen) && !ErrorsDetected())
-                RecordError(-1, tr("Error: flush(): Unable to write to temporary file!"));
+                RecordError(-1,
+                            TempFileFailure(QT_TR_NOOP("Error: flush(): Unable to write to temporary file %1: %2")));
         }
     }
     if (m_pTempFile && m_pTempFile->isOpen())
@@ -216,8 +232,14 @@ QString AudioInfo::CopyTempFileHeaderAndFrames(QTemporaryFile& temp, const QStri
     }
     if (temp.fileName().isEmpty())
         return QString();
+    const auto unreadable = [&temp] {
+        const QString text = tr("Error: Unable to access the recording for saving! %1: %2")
+                                 .arg(QDir::toNativeSeparators(temp.fileName()), temp.errorString());
+        temp.close();
+        return text;
+    };
     if (!temp.isOpen() && !temp.open())
-        return tr("Error: Unable to access the recording for saving!");
+        return unreadable();
 
     // A WAV destination gets the real header in place of the 44 reserved
     // bytes; the data must fit the header's 32-bit sizes.
@@ -233,36 +255,32 @@ QString AudioInfo::CopyTempFileHeaderAndFrames(QTemporaryFile& temp, const QStri
         dataBytes = quint32(data);
         skip = std::min<qint64>(temp.size(), WavHeaderSize());
     }
-    if (!temp.seek(skip)) {
-        temp.close();
-        return tr("Error: Unable to access the recording for saving!");
-    }
+    if (!temp.seek(skip))
+        return unreadable();
 
     OxSaveFile out;
     if (!out.open(dest)) {
         temp.close();
-        return out.errorString().isEmpty() ? tr("Unknown error saving converted file.")
-                                           : tr("Error: ") + out.errorString();
+        return tr("Error: ") + out.errorString();
     }
     const QString failed = tr("Error encountered saving the temp file: %1 to %2");
+    const QString shownDest = QDir::toNativeSeparators(dest);
     if (wav && !WriteWavHeader(&out.file(), dataBytes, sampleRate, channels)) {
         temp.close();
-        return failed.arg(out.file().errorString(), dest);
+        return failed.arg(out.file().errorString(), shownDest);
     }
     QByteArray block(16384, Qt::Uninitialized);
     while (!temp.atEnd()) {
         const qint64 read = temp.read(block.data(), block.size());
-        if (read < 0) {
-            temp.close();
-            return tr("Error: Unable to access the recording for saving!");
-        }
+        if (read < 0)
+            return unreadable();
         if (!out.write(block.constData(), read)) {
             temp.close();
-            return failed.arg(out.file().errorString(), dest);
+            return failed.arg(out.file().errorString(), shownDest);
         }
     }
     temp.close();
     if (!out.commit(beforeCommit))
-        return failed.arg(out.errorString(), dest);
+        return tr("Error: ") + out.errorString();
     return QString();
 }

@@ -77,6 +77,9 @@ private:
     void RecordError(int code, const QString& text);
     int Peak(const char* data, qint64 len) const;
     bool AppendToTempFile(int bytes);
+    // The text (with %1 and %2) filled with the temporary file's name and
+    // the reason of its last failure.
+    QString TempFileFailure(const char* text) const;
 
     boost::shared_ptr<audio_lib> m_pEncoder;
     QAudioFormat m_format;

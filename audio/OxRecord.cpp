@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
@@ -391,7 +392,8 @@ void OxRecord::recordFinished()
     if (!m_pRecordThread)
         return;
     if (!m_pRecordThread->m_errorText.isEmpty()) {
-        OxMessageBox::critical(this, g_applicationName, tr("Recording Error: %1.").arg(m_pRecordThread->m_errorText),
+        OxMessageBox::critical(this, g_applicationName,
+                               OxMessageBox::Punctuated(tr("Recording Error: %1.").arg(m_pRecordThread->m_errorText)),
                                QMessageBox::Ok, QMessageBox::NoButton);
         disableRecord(true);
     } else {
@@ -480,12 +482,11 @@ void OxRecord::Save()
             accept();
             return;
         }
-        // The copy's own text is not shown: the box names the file.
         const int answer = OxMessageBox::critical(
             this, g_applicationName,
-            tr("Unable to save the recording to the file: %1\n"
+            tr("Unable to save the recording to the file: %1\n%2\n"
                "Press Retry to save to another file or Cancel to cancel saving.")
-                .arg(path),
+                .arg(QDir::toNativeSeparators(path), error),
             QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::NoButton);
         if (answer != QMessageBox::Retry)
             return;

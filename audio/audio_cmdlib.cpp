@@ -82,7 +82,7 @@ bool audio_cmdlib::InitMP3(int channels, int bitsPerSample, int sampleRate, int,
         return false;
     }
     if (!QFileInfo::exists(m_location)) {
-        SetErrorText(tr("The LAME encoder was not found at the specified location: '%1.'").arg(m_location));
+        SetErrorText(tr("The LAME encoder was not found at the specified location: '%1'.").arg(m_location));
         return false;
     }
 

@@ -130,7 +130,7 @@ QString audio_dlllib::DefaultLameCheckLocation()
 bool audio_dlllib::LoadLAME(const QString& path)
 {
     UnloadLAME();
-    m_pHandle = dlopen(path.toUtf8().constData(), RTLD_LAZY | RTLD_LOCAL);
+    m_pHandle = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!m_pHandle) {
         const char* reason = dlerror();
         SetErrorText(reason ? QString::fromLocal8Bit(reason) : tr("Unable to load %1").arg(path));

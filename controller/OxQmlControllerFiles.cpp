@@ -171,7 +171,7 @@ QString OxQmlController::getAudioSaveFile(QWidget* parent, const QString& captio
     if (saveType && !filterSuffixes(filter).contains(QFileInfo(name).suffix(), Qt::CaseInsensitive))
         name += QLatin1Char('.') + QLatin1String(saveType->suffix);
     if (QFileInfo::exists(name)) {
-        const QString question = tr("The file \"%1\" already exists, Do you wish to overwrite it?")
+        const QString question = tr("The file \"%1\" already exists. Do you wish to overwrite it?")
                                      .arg(QFileInfo(name).fileName());
         if (OxMessageBox::warning(parent, g_applicationName, question, QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::No)

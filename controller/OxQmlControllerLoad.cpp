@@ -29,11 +29,6 @@ const QString OxQmlController::szPasteHelpUrl_join_two_types =
 
 namespace {
 
-QString errorLine(const QString& message, const QString& name)
-{
-    return QStringLiteral("%1: %2\n").arg(message, QDir::toNativeSeparators(name));
-}
-
 // What a loader did not take, one line a file, and the help page once a
 // file was refused for its format; and what it took only in part.
 struct LoadReport
@@ -44,7 +39,7 @@ struct LoadReport
 
     void Incompatible(const QString& name)
     {
-        lines += errorLine(
+        lines += OxArchive::ErrorLine(
             QCoreApplication::translate("OxQmlController", "Incompatible audio file cannot be loaded into project."),
             name);
         if (helpUrl.isEmpty())
@@ -55,7 +50,7 @@ struct LoadReport
     void Taken(const QString& notice, const QString& name)
     {
         if (!notice.isEmpty())
-            partial += errorLine(notice, name);
+            partial += OxArchive::ErrorLine(notice, name);
     }
 
     // After the warning: the document holds these files, so this is only
@@ -121,7 +116,7 @@ OxRepackInfoPtr OxQmlController::FindOrOpenSource(OxRepackInfoPtrListPtr list, c
     QString error;
     OxAudioFilePtr file = OxOpenAudioFile_Factory(name, heAac, error);
     if (!file || file->GetTotalFrames() < 1) {
-        errors += errorLine(error, name);
+        errors += OxArchive::ErrorLine(error, name);
         return OxRepackInfoPtr();
     }
     notice = error;
@@ -167,7 +162,7 @@ void OxQmlController::loadFileUrlsInternal(const QList<QUrl>& urls)
                 heAacShown = true;
             }
             if (!accepted) {
-                report.lines += errorLine(
+                report.lines += OxArchive::ErrorLine(
                     tr("HE-AAC v1/v2 files are not fully supported and the file was not loaded into the project."),
                     name);
                 continue;

@@ -14,6 +14,7 @@
 #include "OxSaveProjWarnDlg.h"
 #include "OxWaitCursor.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QUndoStack>
@@ -24,19 +25,16 @@
 
 namespace {
 
-// The file's bytes, or the reason there are none. Only a regular file is
-// opened: a pipe under a project's name would block the open.
+// The file's bytes, or the file and the reason there are none. Only a
+// regular file is opened: a pipe under a project's name would block the
+// open.
 bool readProjectBytes(const QString& file, std::string& bytes, QString& error)
 {
     OxFile in;
     in.setFileName(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
-        return false;
-    }
-    const QByteArray all = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        error = in.errorString();
+    const QByteArray all = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    if (!in.isOpen() || in.error() != QFileDevice::NoError) {
+        error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), in.errorString());
         return false;
     }
     bytes.assign(all.constData(), static_cast<std::size_t>(all.size()));
@@ -72,7 +70,7 @@ bool OxQmlController::saveProjectFileInternal(const QString& path, int& button)
         const std::string bytes = text.str();
         OxSaveFile file;
         if (!file.open(target))
-            failure = tr("open failed");
+            failure = tr("open failed: %1").arg(file.errorString());
         else if (!file.write(bytes.data(), static_cast<qint64>(bytes.size())) || !file.commit())
             failure = file.errorString();
     } catch (const std::exception& e) {

@@ -26,7 +26,7 @@ namespace {
 QByteArray CoverOfFile(const QString& path)
 {
     QByteArray bytes;
-    const TagLib::FileRef audio(path.toUtf8().constData(), true, TagLib::AudioProperties::Average);
+    const TagLib::FileRef audio(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Average);
     if (!audio.isNull() && audio.tag() && CCover::GetEmbeddedData(audio, bytes))
         return bytes;
 

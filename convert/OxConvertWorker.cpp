@@ -169,8 +169,8 @@ void OxConvertWorker::convertFinished()
     }
     if (!m_pDecodeThread->m_errorText.isEmpty()) {
         OxRestoreCursor(true);
-        OxMessageBox::critical(tr("Conversion Error: %1.").arg(m_pDecodeThread->m_errorText), QMessageBox::Ok,
-                               QMessageBox::Ok, "");
+        OxMessageBox::critical(OxMessageBox::Punctuated(tr("Conversion Error: %1.").arg(m_pDecodeThread->m_errorText)),
+                               QMessageBox::Ok, QMessageBox::Ok, "");
         emit raiseConvertFinished(false);
         return;
     }
@@ -237,13 +237,14 @@ bool OxConvertWorker::convertProjectOrSelction(QString fileName)
             m_savedFile = fileName;
             const OxTagPropertyPtr fileTags = m_pModel->GetFileTrackProperties();
             bool tagsWritten = true;
+            QString tagsError;
             const QString error = OxWriteWithTags(
                 [&](const OxSaveFile::BeforeCommit& step) {
                     return AudioInfo::CopyTempFileHeaderAndFrames(converted, fileName, type == QLatin1String("m4a"),
                                                                   m_outputFormat.sampleRate,
                                                                   m_pcmFormat.channelCount(), step);
                 },
-                type != QLatin1String("wav") && fileTags ? fileTags->trackInfo() : nullptr, tagsWritten);
+                type != QLatin1String("wav") && fileTags ? fileTags->trackInfo() : nullptr, tagsWritten, tagsError);
             if (!error.isEmpty()) {
                 OxRestoreCursor(true);
                 OxMessageBox::critical(tr("Error encountered saving the converted file: %1\n%2").arg(fileName, error),
@@ -252,9 +253,9 @@ bool OxConvertWorker::convertProjectOrSelction(QString fileName)
             } else {
                 if (!tagsWritten) {
                     OxRestoreCursor(true);
-                    OxMessageBox::warning(tr("Failed to write tag information to the file: %1").arg(fileName),
-                                          QMessageBox::Ok, QMessageBox::Ok,
-                                          "stateActionConvertFileFailedWriteTagInfoW_Finished(int)");
+                    OxMessageBox::warning(
+                        tr("Failed to write tag information to the file: %1\n%2").arg(fileName, tagsError),
+                        QMessageBox::Ok, QMessageBox::Ok, "stateActionConvertFileFailedWriteTagInfoW_Finished(int)");
                     OxSetWaitCursor(true);
                 }
                 result = true;

@@ -144,9 +144,10 @@ bool OxQmlController::exportFileUrl(QUrl fileNameUrl, bool saveSelection, bool p
         QCoreApplication::processEvents();
         const OxTagPropertyPtr fileTags = model()->GetFileTrackProperties();
         bool tagsWritten = true;
+        QString tagsError;
         error = OxWriteWithTags(
             [&](const OxSaveFile::BeforeCommit& step) { return OxWriteHeaderAndFrames_Factory(list, shownPath, step); },
-            fileTags ? fileTags->trackInfo() : nullptr, tagsWritten);
+            fileTags ? fileTags->trackInfo() : nullptr, tagsWritten, tagsError);
         QGuiApplication::restoreOverrideCursor();
         if (!error.isEmpty()) {
             OxMessageBox::critical(tr("Failed to save the file: %1\nError: %2").arg(shownPath, error),
@@ -154,9 +155,9 @@ bool OxQmlController::exportFileUrl(QUrl fileNameUrl, bool saveSelection, bool p
         } else {
             written = true;
             if (!tagsWritten)
-                OxMessageBox::warning(tr("Failed to write tag information to the file: %1").arg(shownPath),
-                                      QMessageBox::Ok, QMessageBox::Ok,
-                                      "stateActionExportFileFailedWriteTagInfoW_Finished(int)");
+                OxMessageBox::warning(
+                    tr("Failed to write tag information to the file: %1\n%2").arg(shownPath, tagsError),
+                    QMessageBox::Ok, QMessageBox::Ok, "stateActionExportFileFailedWriteTagInfoW_Finished(int)");
         }
     } else {
         QGuiApplication::restoreOverrideCursor();

@@ -178,8 +178,10 @@ bool OxTrackFiles::WriteFile(const QString& name, const QString& suffix, const O
         break;
     }
     bool tagsWritten = true;
-    const QString error = OxWriteWithTags(
-        [&](const OxSaveFile::BeforeCommit& beforeCommit) { return write(path, beforeCommit); }, tags, tagsWritten);
+    QString tagsError;
+    const QString error =
+        OxWriteWithTags([&](const OxSaveFile::BeforeCommit& beforeCommit) { return write(path, beforeCommit); }, tags,
+                        tagsWritten, tagsError);
     if (!error.isEmpty()) {
         Box(QMessageBox::Critical, tr("Failed to save the file: %1\nError: %2").arg(path, error), QMessageBox::Ok,
             QMessageBox::Ok);
@@ -189,7 +191,7 @@ bool OxTrackFiles::WriteFile(const QString& name, const QString& suffix, const O
     ++m_writtenCount;
     if (!tagsWritten)
         Box(QMessageBox::Warning,
-            tr("Failed to write tag information to the track: %1").arg(QDir::toNativeSeparators(path)),
+            tr("Failed to write tag information to the track: %1\n%2").arg(QDir::toNativeSeparators(path), tagsError),
             QMessageBox::Ok, QMessageBox::Ok);
     return true;
 }

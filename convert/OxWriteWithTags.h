@@ -19,6 +19,6 @@ class OxTagInfo;
 using OxFileWriter = std::function<QString(const OxSaveFile::BeforeCommit& beforeCommit)>;
 
 // Writes the file with tags (none when null). tagsWritten tells whether the
-// tags are in the file; the writer's error text, empty when the file was
-// written.
-QString OxWriteWithTags(const OxFileWriter& write, const OxTagInfo* tags, bool& tagsWritten);
+// tags are in the file, and tagsError why not; the writer's error text,
+// empty when the file was written.
+QString OxWriteWithTags(const OxFileWriter& write, const OxTagInfo* tags, bool& tagsWritten, QString& tagsError);

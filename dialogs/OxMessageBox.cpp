@@ -2,6 +2,15 @@
 
 QPointer<QWidget> OxMessageBox::s_mainWindow;
 
+QString OxMessageBox::Punctuated(const QString& text)
+{
+    for (const char* doubled : {"..", "!.", "?."}) {
+        if (text.endsWith(QLatin1String(doubled)))
+            return text.chopped(1);
+    }
+    return text;
+}
+
 void OxMessageBox::SetMainWindow(QWidget* window)
 {
     s_mainWindow = window;

@@ -37,6 +37,10 @@ public:
     static int critical(const QString& text, QMessageBox::StandardButtons buttons,
                         QMessageBox::StandardButton defaultButton, const char* continuation);
 
+    // The text without the second of two closing marks: a sentence that
+    // ends in a full stop after a message that ends in its own.
+    static QString Punctuated(const QString& text);
+
     // The parent of the short-form boxes; the main window registers itself.
     static void SetMainWindow(QWidget* window);
 

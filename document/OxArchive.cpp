@@ -3,6 +3,7 @@
 #include "OxArchiveHost.h"
 #include "OxAssert.h"
 #include "OxAudioFile.h"
+#include "OxFile.h"
 #include "OxFilePath.h"
 #include "OxFileTypeFactory.h"
 #include "OxFrameListIterator.h"
@@ -49,11 +50,6 @@ int32_t OxMPEG4AudioConfig::* const kConfigWords[] = {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("OxArchive", text);
-}
-
-QString errorLine(const QString& message, const QString& path)
-{
-    return QStringLiteral("%1: %2\n").arg(message, QDir::toNativeSeparators(path));
 }
 
 // Only regular files are opened from archive text: a FIFO or a device under
@@ -215,11 +211,16 @@ bool BodyReader::SilenceAllowed(qint64 count)
 
 bool BodyReader::ReadFileFragment(QString path, qint64 start, qint64 count)
 {
-    if (!isRegularFile(path) && !m_storedProjectPath.isEmpty() && !m_currentProjectPath.isEmpty()
+    // Something that is there but no regular file (a pipe, a device, a
+    // folder) is said to be so, not searched for as missing.
+    if (!QFileInfo::exists(path) && !m_storedProjectPath.isEmpty() && !m_currentProjectPath.isEmpty()
         && m_storedProjectPath != m_currentProjectPath)
         SearchRelative(path);
     if (!isRegularFile(path)) {
-        m_errors += errorLine(tr("Missing file fragment cannot be loaded into project."), path);
+        m_errors += OxArchive::ErrorLine(QFileInfo::exists(path)
+                                             ? OxFile::notRegularText()
+                                             : tr("Missing file fragment cannot be loaded into project."),
+                                         path);
         return false;
     }
     OxRepackInfoPtr fragment = FindOpenSource(path, start, count);
@@ -237,7 +238,7 @@ bool BodyReader::ReadFileFragment(QString path, qint64 start, qint64 count)
     OxFrameSizeInfoPtr format = fragment->GetFramesSizeInfo();
     if (fragment->GetNumFrames() != count || !m_comparison->IsCompatibleFragment(format)
         || !m_building->IsCompatibleFragment(format)) {
-        m_errors += errorLine(tr("Incompatible file fragment cannot be loaded into project."), path);
+        m_errors += OxArchive::ErrorLine(tr("Incompatible file fragment cannot be loaded into project."), path);
         return false;
     }
     ReadRuns(fragment.get(), count);
@@ -460,14 +461,20 @@ OxRepackInfoPtr OxArchive::OpenAudioFragmentWithSandboxing(QWidget*, QString pat
     QString openError;
     OxAudioFilePtr file = OxOpenAudioFile_Factory(path, heAac, openError);
     if (!file || file->GetTotalFrames() < 1) {
-        errors += errorLine(openError, path);
+        errors += ErrorLine(openError, path);
         return OxRepackInfoPtr();
     }
     const qint64 total = file->GetTotalFrames();
     if (start >= 0 && count >= 1 && start < total && count <= total - start)
         return file->GetAudioFragment(start, count, OxFragmentNormal);
-    errors += errorLine(tr("The file has changed since it was last referenced and is no longer usable"), path);
+    errors += ErrorLine(tr("The file has changed since it was last referenced and is no longer usable"), path);
     return OxRepackInfoPtr();
+}
+
+QString OxArchive::ErrorLine(const QString& message, const QString& path)
+{
+    const QString text = message.endsWith(QLatin1Char('.')) ? message.chopped(1) : message;
+    return QStringLiteral("%1: %2\n").arg(text, QDir::toNativeSeparators(path));
 }
 
 QString OxArchive::absoluteFilenamePath(const QString& path)

@@ -70,6 +70,10 @@ public:
     static OxRepackInfoPtr OpenAudioFragmentWithSandboxing(QWidget* parent, QString path, qint64 start,
                                                            qint64 count, QString& errors, bool& heAac);
 
+    // One line of a batch's error report: "message: path" and a line break,
+    // the message without its closing full stop.
+    static QString ErrorLine(const QString& message, const QString& path);
+
     // The engine's path helpers (OxFilePath), for the file flows.
     static QString absoluteFilenamePath(const QString& path);
     static QString fullSystemName(const QString& path);

@@ -92,6 +92,12 @@ bool OxFile::open(OpenMode mode, LockMode)
     }
 
     const QByteArray nativeName = QFile::encodeName(QDir::toNativeSeparators(fileName()));
+    // A device is not even opened: opening one may do something.
+    struct stat info;
+    if (::stat(nativeName.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        setErrorString(notRegularText());
+        return false;
+    }
     // O_TRUNC is never passed: the file is truncated only once the lock is
     // ours. O_NONBLOCK keeps a pipe from blocking the open; what was opened
     // is then checked to be a regular file.
@@ -101,7 +107,7 @@ bool OxFile::open(OpenMode mode, LockMode)
         setErrorString(errno == ENXIO || errno == EISDIR ? notRegularText() : qt_error_string(errno));
         return false;
     }
-    struct stat info;
+    // Checked again on what was opened: the name may have changed meanwhile.
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         setErrorString(notRegularText());
@@ -139,6 +145,17 @@ bool OxFile::open(OpenMode mode, LockMode)
     m_registeredKey = registryKey();
     if (!m_registeredKey.isEmpty())
         s_openFiles.prepend(m_registeredKey);
+    return true;
+}
+
+bool OxFile::openDescriptor(int fd, OpenMode mode, const QString& name)
+{
+    close();
+    m_path = name;
+    QFile::setFileName(name);
+    if (!QFile::open(fd, mode, QFileDevice::DontCloseHandle))
+        return false;
+    m_fd = fd;
     return true;
 }
 

@@ -34,6 +34,12 @@ public:
     // The lock mode is accepted for the callers' sake; the lock follows the
     // open mode alone.
     bool open(OpenMode mode, LockMode lockMode);
+    // Takes over an open descriptor of a file that has no path of its own
+    // (or none the caller wants resolved): the file is then known by name,
+    // which is kept as given. No lock is taken and nothing is registered;
+    // close() closes the descriptor. False when QFile refuses it (the
+    // descriptor then stays the caller's).
+    bool openDescriptor(int fd, OpenMode mode, const QString& name);
     void close() override;
 
     qint64 pos() const override;

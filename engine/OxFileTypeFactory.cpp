@@ -7,6 +7,7 @@
 #include "OxAACRepackInfo.h"
 #include "OxAACRepackInfoPtrList.h"
 #include "OxAssert.h"
+#include "OxFile.h"
 #include "OxFrameRepacker.h"
 #include "OxMP3AudioFile.h"
 #include "OxMP3AudioFragmentList.h"
@@ -17,6 +18,7 @@
 #include "OxMP3RepackInfoPtrList.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace {
 
@@ -85,6 +87,12 @@ OxRepackInfoPtrListPtr newAACList()
 OxAudioFilePtr OxOpenAudioFile_Factory(const QString& path, bool& isHEAAC, QString& error)
 {
     isHEAAC = false;
+    // Whatever its name, a device or a folder holds no audio file.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        error = OxFile::notRegularText();
+        return OxAudioFilePtr();
+    }
     if (path.endsWith(".mp3", Qt::CaseInsensitive)) {
         OxAudioFilePtr file(new OxMP3AudioFile);
         error = file->OpenFile(path);

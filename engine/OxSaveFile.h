@@ -4,10 +4,24 @@
 // An existing target must be a regular file; it is opened (and locked)
 // through OxFile first, so a path that this process still reads, or that
 // another process holds locked, is refused before anything is written. An
-// absent target is not created: the bytes go to a temporary file beside it,
-// which is synced to disk and then renamed over the target on commit. A
-// save that fails, is abandoned or is killed leaves the target as it was
-// (absent or untouched) and, except when killed, removes what it created.
+// absent target is not created: the bytes go to a temporary file in the
+// target's folder, which is synced to disk and then renamed over the target
+// on commit. A save that fails, is abandoned or is killed leaves the target
+// as it was (absent or untouched).
+//
+// The temporary file has no name where the file system allows it, so that
+// a save that is killed leaves nothing behind: it is linked into the folder
+// only at commit and renamed over the target at once. Writers that open it
+// by name reach it through a link in the temporary folder that carries the
+// target's extension. Where no unnamed file can be had, it is named
+// ".framelace-save-XXXXXX" plus the target's extension. Every save first
+// removes the files of that pattern in its folder that no running save
+// holds locked: what a killed save left.
+//
+// The new file gets the replaced file's permissions without the set-user-ID
+// and set-group-ID bits, and its owner and group where the process may give
+// them.
+//
 // A symbolic link at the target is saved through to the file it names; a
 // link that names no file is replaced by the new file and creates nothing
 // where it points.
@@ -15,6 +29,7 @@
 
 #include "OxFile.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -32,9 +47,9 @@ public:
     // Locks an existing target and creates the temporary file; false with
     // errorString set when either fails.
     bool open(const QString& target);
-    // The temporary file the content goes to, named with the target's
-    // extension (short names: the target's may already be as long as a name
-    // can be); a writer may also write it by its name.
+    // The temporary file the content goes to. Its name carries the target's
+    // extension when that is short (the target's name may already be as
+    // long as a name can be); a writer may also write the file by its name.
     OxFile& file() { return m_temp; }
     // Writes all bytes; false (with errorString set) on a short write.
     bool write(const char* data, qint64 size);
@@ -49,15 +64,37 @@ public:
     bool commit(const BeforeCommit& beforeCommit = BeforeCommit());
     // Removes the temporary file.
     void discard();
+    // Why the last call failed, naming the file.
     QString errorString() const { return m_error; }
     // The target's absolute path.
     QString targetPath() const { return m_target.fileName(); }
 
+    // Whether a name in a target's folder is one of this program's
+    // temporary files.
+    static bool IsTempName(const QByteArray& name);
+
 private:
+    bool OpenUnnamed(const QByteArray& suffix);
+    bool OpenNamed(const QByteArray& suffix);
+    // Removes the temporary files of earlier saves that were killed.
+    void RemoveLeftovers() const;
+    // Sets the error text for a failure of a system call on the target.
+    bool Fail(const char* what, int error);
+    void Close();
+
     OxFile m_target;
     OxFile m_temp;
-    // The permissions the new file gets.
+    // The target's folder, in which the temporary file lies or is linked.
+    int m_folder = -1;
+    // The temporary file's name in that folder, once it has one.
+    QByteArray m_tempName;
+    // The link in the temporary folder by which an unnamed file is reached.
+    QByteArray m_link;
+    // The permissions, owner and group the new file gets.
     mode_t m_mode = 0;
+    bool m_bKeepOwner = false;
+    uid_t m_owner = 0;
+    gid_t m_group = 0;
     bool m_bOpen = false;
     QString m_error;
 };

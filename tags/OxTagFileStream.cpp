@@ -21,6 +21,8 @@ OxTagFileStream::OxTagFileStream(const QString& path)
     : m_name(QFile::encodeName(QDir::toNativeSeparators(path)))
 {
     m_fd = ::open(m_name.constData(), O_RDWR | O_CLOEXEC);
+    if (m_fd < 0)
+        m_error = qt_error_string(errno);
 }
 
 OxTagFileStream::~OxTagFileStream()
@@ -34,14 +36,33 @@ TagLib::FileName OxTagFileStream::name() const
     return m_name.constData();
 }
 
+QString OxTagFileStream::SizesDoNotFitText()
+{
+    return tr("The file holds sizes that do not fit it.");
+}
+
+void OxTagFileStream::Refuse(const QString& reason)
+{
+    if (!m_bFailed)
+        m_error = reason;
+    m_bFailed = true;
+}
+
+void OxTagFileStream::FailWith(int error)
+{
+    Refuse(qt_error_string(error));
+}
+
 bool OxTagFileStream::ReadAt(char* data, long size, long offset)
 {
     while (size > 0) {
         const ssize_t done = ::pread(m_fd, data, size_t(size), offset);
         if (done < 0 && errno == EINTR)
             continue;
-        if (done <= 0)
+        if (done <= 0) {
+            FailWith(done < 0 ? errno : EIO);
             return false;
+        }
         data += done;
         size -= done;
         offset += done;
@@ -56,7 +77,7 @@ bool OxTagFileStream::WriteAt(const char* data, long size, long offset)
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
-            m_bFailed = true;
+            FailWith(done < 0 ? errno : ENOSPC);
         else {
             data += done;
             size -= done;
@@ -86,11 +107,24 @@ TagLib::ByteVector OxTagFileStream::readBlock(unsigned long length)
     return data;
 }
 
+bool OxTagFileStream::Inside(unsigned long start, unsigned long size)
+{
+    const unsigned long end = static_cast<unsigned long>(length());
+    if (start > end || size > end - start)
+        Refuse(SizesDoNotFitText());
+    return !m_bFailed;
+}
+
 void OxTagFileStream::writeBlock(const TagLib::ByteVector& data)
 {
     if (m_fd < 0)
         return;
     const long position = tell();
+    // Writing starts inside the file or at its end, never past it.
+    if (position < 0)
+        Refuse(SizesDoNotFitText());
+    if (!Inside(static_cast<unsigned long>(std::max(position, 0L)), 0))
+        return;
     if (WriteAt(data.data(), long(data.size()), position))
         seek(position + long(data.size()));
 }
@@ -104,13 +138,13 @@ bool OxTagFileStream::MoveTail(long from, long delta)
             const long size = std::min(long(block.size()), stop - from);
             stop -= size;
             if (!ReadAt(block.data(), size, stop) || !WriteAt(block.data(), size, stop + delta))
-                m_bFailed = true;
+                break;
         }
     } else {
         for (long start = from; start < end && !m_bFailed; start += long(block.size())) {
             const long size = std::min(long(block.size()), end - start);
             if (!ReadAt(block.data(), size, start) || !WriteAt(block.data(), size, start + delta))
-                m_bFailed = true;
+                break;
         }
     }
     return !m_bFailed;
@@ -118,7 +152,7 @@ bool OxTagFileStream::MoveTail(long from, long delta)
 
 void OxTagFileStream::insert(const TagLib::ByteVector& data, unsigned long start, unsigned long replace)
 {
-    if (m_fd < 0)
+    if (m_fd < 0 || !Inside(start, replace))
         return;
     const long delta = long(data.size()) - long(replace);
     if (delta > 0 && !MoveTail(long(start + replace), delta))
@@ -132,7 +166,7 @@ void OxTagFileStream::insert(const TagLib::ByteVector& data, unsigned long start
 
 void OxTagFileStream::removeBlock(unsigned long start, unsigned long length)
 {
-    if (m_fd < 0 || length == 0)
+    if (m_fd < 0 || length == 0 || !Inside(start, length))
         return;
     const long end = this->length();
     if (MoveTail(long(start + length), -long(length)))
@@ -160,6 +194,12 @@ long OxTagFileStream::length()
 
 void OxTagFileStream::truncate(long length)
 {
-    if (m_fd >= 0 && ::ftruncate(m_fd, length) != 0)
-        m_bFailed = true;
+    if (m_fd < 0)
+        return;
+    if (length < 0)
+        Refuse(SizesDoNotFitText());
+    if (!Inside(static_cast<unsigned long>(std::max(length, 0L)), 0))
+        return;
+    if (::ftruncate(m_fd, length) != 0)
+        FailWith(errno);
 }

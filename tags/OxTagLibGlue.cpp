@@ -1,14 +1,19 @@
 #include "OxTagLibGlue.h"
 
 #include "CCover.h"
+#include "OxFile.h"
+#include "OxMp4BoxCheck.h"
 #include "OxTagFileStream.h"
 #include "OxTagInfo.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+
+#include <cerrno>
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
@@ -43,7 +48,7 @@ TagLib::ByteVector ToByteVector(const QByteArray& bytes)
 
 QByteArray TagLibPath(const QString& path)
 {
-    return QDir::toNativeSeparators(path).toUtf8();
+    return QFile::encodeName(QDir::toNativeSeparators(path));
 }
 
 // TagLib stores numbers unsigned, 0 meaning none.
@@ -162,20 +167,32 @@ void ReadID3v2Fields(TagLib::ID3v2::Tag* id3, OxTagInfo& tags)
 
 } // namespace
 
-bool SaveFileTagInfo(const OxTagInfo* tags, QString path)
+bool SaveFileTagInfo(const OxTagInfo* tags, QString path, QString* reason)
 {
-    if (!QFileInfo(path).isFile())
+    QString unused;
+    QString& why = reason ? *reason : unused;
+    why.clear();
+    if (!QFileInfo(path).isFile()) {
+        why = QFileInfo::exists(path) ? OxFile::notRegularText() : qt_error_string(ENOENT);
         return false;
+    }
     const QByteArray picture = tags->artwork ? QByteArray(*tags->artwork) : QByteArray();
     const QByteArray imageFormat = ImageFormat(picture);
 
     OxTagFileStream stream(path);
-    if (!stream.isOpen())
+    if (!stream.isOpen()) {
+        why = stream.errorString();
         return false;
+    }
     TagLib::FileRef file(&stream, true, TagLib::AudioProperties::Average);
     TagLib::Tag* tag = file.tag();
     if (!tag)
         return true;
+    if (dynamic_cast<TagLib::MP4::File*>(file.file()) && !OxMp4BoxCheck::Fits(stream)) {
+        stream.Refuse(OxTagFileStream::SizesDoNotFitText());
+        why = stream.errorString();
+        return false;
+    }
     SetGenericFields(tag, *tags);
 
     if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file.file())) {
@@ -196,7 +213,12 @@ bool SaveFileTagInfo(const OxTagInfo* tags, QString path)
             ReplacePictures(id3, picture, imageFormat);
     }
     // TagLib takes a save that ran out of room part-way for a success.
-    return file.save() && !stream.failed();
+    const bool saved = file.save();
+    if (stream.failed())
+        why = stream.errorString();
+    else if (!saved)
+        why = QCoreApplication::translate("OxTagLibGlue", "TagLib could not save the tags.");
+    return saved && !stream.failed();
 }
 
 bool LoadFileTagInfo(OxTagInfo* tags, QString path)

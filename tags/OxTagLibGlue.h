@@ -3,8 +3,8 @@
 //
 // Texts cross between Qt and TagLib as UTF-8 in both directions, so that
 // characters outside the basic multilingual plane survive; paths are handed
-// to TagLib as UTF-8 bytes with native separators. UI thread only: covers
-// pass through the cover registry of OxTagInfo. No exception leaves these
+// to TagLib in the local 8-bit encoding, with native separators. UI thread
+// only: covers pass through the cover registry of OxTagInfo. No exception leaves these
 // functions.
 #pragma once
 
@@ -24,9 +24,11 @@ class Tag;
 // fields and the cover. A cover replaces every picture in the file; without
 // one the file's pictures stay. True when saved, and also when TagLib
 // offers no tag for the file's type (an ADTS stream), which is then left as
-// it was; false when the save fails or path names no file. A save that
-// failed part-way (a full disk) may leave the file damaged.
-bool SaveFileTagInfo(const OxTagInfo* tags, QString path);
+// it was; false, with the reason in reason when given, when the save fails
+// or path names no regular file. A save that failed part-way (a full disk)
+// may leave the file damaged; a file whose sizes do not fit it is refused
+// and left as it was.
+bool SaveFileTagInfo(const OxTagInfo* tags, QString path, QString* reason = nullptr);
 
 // Empties tags, then fills it from the file at path. A cover larger than
 // 600 pixels on either side comes back as a 600 by 600 JPEG; a cover Qt

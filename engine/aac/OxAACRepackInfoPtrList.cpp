@@ -147,7 +147,7 @@ QString OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(OxRepackInfoPtrListPtr l
     OxSaveFile file;
     if (!file.open(path))
         return file.errorString();
-    QString error = writeFrames(*library, list, file.file().fileName().toUtf8());
+    QString error = writeFrames(*library, list, QFile::encodeName(file.file().fileName()));
     if (error.isEmpty() && !file.commit(beforeCommit))
         error = file.errorString();
     return error;

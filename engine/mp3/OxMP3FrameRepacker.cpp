@@ -10,6 +10,7 @@
 #include "pvmp3_decode_header.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <mpg123.h>
@@ -290,7 +291,7 @@ int32_t* find_all_offsets(const QString& path)
     int32_t* result = nullptr;
     // glibc takes the size of a stdio buffer only together with the buffer.
     std::vector<char> buffer(1 << 20);
-    FILE* file = std::fopen(path.toUtf8().constData(), "rb");
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (file)
         std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
     if (file && mpg123_replace_reader_handle(mh, readIndexInput, seekIndexInput, nullptr) == MPG123_OK

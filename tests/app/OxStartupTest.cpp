@@ -2,10 +2,16 @@
 #include "OxArchive.h"
 #include "OxDesktopArchiveHost.h"
 #include "OxGlobals.h"
+#include "OxSaveFile.h"
 #include "OxStartup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <sys/resource.h>
 
 class OxStartupTest : public HarnessTest {};
 
@@ -26,6 +32,57 @@ TEST_F(OxStartupTest, IdentityAndArchiveHostAreInPlaceBeforeAnySettingsAreRead)
     QSettings().setValue("Settings/probe", 1);
     QSettings().sync();
     EXPECT_TRUE(QFile::exists(SettingsFile())) << SettingsFile().toStdString();
+}
+
+// After the start-up steps a write past the file-size limit fails with its
+// reason, and the save cleans up as for a full disk, instead of the signal
+// of the limit ending the program.
+TEST_F(OxStartupTest, FileSizeLimitFailsASaveWithoutEndingTheProgram)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("big.mp3");
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit limited = old;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool written = true;
+    QString error;
+    {
+        OxSaveFile file;
+        if (file.open(target)) {
+            const QByteArray block(48 * 1024, 'x');
+            for (int i = 0; i < 4 && written; ++i)
+                written = file.write(block.constData(), block.size());
+            error = file.errorString();
+        }
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, "Failed to write the file " + QDir::toNativeSeparators(target) + ": File too large");
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// File names pass through a codec in which every name the file system holds
+// round-trips; valid UTF-8 reads as before.
+TEST_F(OxStartupTest, EveryFileNameRoundTrips)
+{
+    EXPECT_EQ(QTextCodec::codecForLocale()->name(), "Framelace-UTF-8");
+    const QByteArray names[] = {"plain.mp3", "caf\xc3\xa9 \xf0\x9f\x8e\xb5.mp3", "caf\xe9.mp3", "\xff\xfe\x80",
+                                "cut \xe2\x82", "overlong \xc0\xaf", "surrogate \xed\xa0\x80", "\xf4\x90\x80\x80"};
+    for (const QByteArray& name : names) {
+        const QString decoded = QFile::decodeName(name);
+        EXPECT_EQ(QFile::encodeName(decoded), name) << name.toHex().toStdString();
+        if (name == names[0] || name == names[1])
+            EXPECT_EQ(decoded, QString::fromUtf8(name));
+    }
+    // A stream read in pieces keeps a sequence that a piece boundary cuts.
+    QTextDecoder decoder(QTextCodec::codecForLocale());
+    const QByteArray music("\xf0\x9f\x8e\xb5");
+    QString pieces = decoder.toUnicode(music.left(2));
+    pieces += decoder.toUnicode(music.mid(2));
+    EXPECT_EQ(pieces, QString::fromUtf8(music));
 }
 
 TEST_F(OxStartupTest, NameConstants)

@@ -478,7 +478,7 @@ TEST_F(LameEncoderTest, MissingProgramFails)
     audio_cmdlib program{boost::shared_ptr<OxAudioFrameReader>()};
     EXPECT_FALSE(program.IsValid());
     EXPECT_FALSE(program.InitMP3(2, 16, 44100, 0, bitrate_mode_cbr, 128, -1, 1.0, 2, 0, true));
-    EXPECT_EQ(program.errorText(), "The LAME encoder was not found at the specified location: '/nonexistent/bin/lame.'");
+    EXPECT_EQ(program.errorText(), "The LAME encoder was not found at the specified location: '/nonexistent/bin/lame'.");
 }
 
 // How a stream with a program that never ends is ended.

@@ -426,7 +426,9 @@ TEST_F(RecordDialogTest, PauseResumeAndSaveWithRetry)
     ASSERT_EQ(answers.Classes(), (QStringList{"QFileDialog", "QMessageBox", "QFileDialog"}));
     EXPECT_EQ(answers.seen[0].title, "Save Recorded Audio");
     EXPECT_EQ(answers.seen[0].nameFilters, QStringList{"MP3 Audio Files (*.mp3)"});
+    // The box names the file and the system's reason.
     EXPECT_EQ(answers.seen[1].text, "Unable to save the recording to the file: /proc/take.mp3\n"
+                                    "Error: Cannot create the file /proc/take.mp3: No such file or directory\n"
                                     "Press Retry to save to another file or Cancel to cancel saving.");
     EXPECT_EQ(answers.seen[1].buttons, QMessageBox::Retry | QMessageBox::Cancel);
     EXPECT_FALSE(d.dialog->isVisible());
@@ -494,7 +496,7 @@ TEST_F(RecordDialogTest, CancelledSaveKeepsTheRecording)
         QTest::mouseClick(d.button(QDialogButtonBox::Save), Qt::LeftButton);
         ASSERT_EQ(answers.Classes(), (QStringList{"QFileDialog", "QMessageBox"}));
         EXPECT_EQ(answers.seen[0].nameFilters, QStringList{"AAC MPEG-4 Audio Files (*.m4a)"});
-        EXPECT_EQ(answers.seen[1].text, "The file \"take.m4a\" already exists, Do you wish to overwrite it?");
+        EXPECT_EQ(answers.seen[1].text, "The file \"take.m4a\" already exists. Do you wish to overwrite it?");
     }
     pump(100);
     EXPECT_TRUE(d.dialog->isVisible());

@@ -254,7 +254,7 @@ TEST_F(RecordThreadTest, EncoderThatCannotStartEndsTheThread)
     Session session("mp3", 44100, 2, audio_lib::Ptr(new audio_cmdlib(boost::shared_ptr<OxAudioFrameReader>())));
     EXPECT_EQ(session.thread().m_errorText,
               "Unable to initialize audio encoder - Error:\n"
-              "The LAME encoder was not found at the specified location: '/nonexistent/bin/lame.'");
+              "The LAME encoder was not found at the specified location: '/nonexistent/bin/lame'.");
     EXPECT_TRUE(session.thread().wait(5000));
     EXPECT_FALSE(session.thread().getDestFile());
 }

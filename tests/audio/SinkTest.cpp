@@ -372,10 +372,19 @@ TEST_F(CopyTempFile, FailedWriteLeavesTheTargetAlone)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_TRUE(error.startsWith("Error encountered saving the temp file: ")) << error.toStdString();
-    EXPECT_TRUE(error.endsWith(" to " + dest)) << error.toStdString();
+    // The system's reason, not "Unknown error", and the file.
+    EXPECT_EQ(error, "Error encountered saving the temp file: File too large to " + dest);
     EXPECT_EQ(md5(dest), before);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"keep.wav"});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.wav"});
+}
+
+TEST_F(CopyTempFile, CopyIntoAMissingFolderNamesTheFile)
+{
+    QTemporaryDir folder;
+    auto temp = encodedFile(QByteArray(1000, '\x11'));
+    const QString dest = folder.path() + "/gone/take.mp3";
+    EXPECT_EQ(AudioInfo::CopyTempFileHeaderAndFrames(*temp, dest, false, 44100, 2),
+              "Error: Cannot create the file " + dest + ": No such file or directory");
 }
 
 TEST_F(CopyTempFile, SizesPastTwoGigabytes)

@@ -115,7 +115,7 @@ TEST_F(FileDialogsTest, TypedSaveDialog)
         if (asks) {
             const ModalAnswerer::Seen& question = answers.seen[1];
             EXPECT_EQ(question.text,
-                      QStringLiteral("The file \"%1\" already exists, Do you wish to overwrite it?").arg(c.asked));
+                      QStringLiteral("The file \"%1\" already exists. Do you wish to overwrite it?").arg(c.asked));
             EXPECT_EQ(question.title, "Framelace");
             EXPECT_EQ(question.parent, window);
             EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);

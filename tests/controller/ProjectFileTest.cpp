@@ -413,7 +413,8 @@ TEST_F(ProjectFileTest, BadInputChangesNothing)
         ModalAnswerer answers({ModalAnswerer::Box(QMessageBox::Ok)});
         EXPECT_TRUE(controller->loadProjectUrl(QUrl::fromLocalFile(path)));
         ASSERT_EQ(answers.seen.size(), 1u);
-        EXPECT_EQ(answers.seen[0].text, damaged.arg("This is not a regular file and cannot be opened."));
+        EXPECT_EQ(answers.seen[0].text,
+                  damaged.arg(QDir::toNativeSeparators(path) + ": This is not a regular file and cannot be opened."));
         EXPECT_EQ(Frames(), frames);
         EXPECT_EQ(UndoCount(), 1);
         EXPECT_EQ(model->projectFile(), openProject);
@@ -462,7 +463,7 @@ TEST_F(ProjectFileTest, MovedProjectFindsItsSources)
     ASSERT_TRUE(QFile::copy(after + "/p.flxproj", moved + "/p.flxproj"));
     EXPECT_TRUE(controller->loadProjectUrl(QUrl::fromLocalFile(moved + "/p.flxproj")));
     ASSERT_EQ(declined.seen.size(), 2u) << declined.Classes().join(' ').toStdString();
-    EXPECT_EQ(declined.seen[1].text, "Missing file fragment cannot be loaded into project.: " + before + "/talk.mp3\n");
+    EXPECT_EQ(declined.seen[1].text, "Missing file fragment cannot be loaded into project: " + before + "/talk.mp3\n");
     EXPECT_EQ(Frames(), frames);
     EXPECT_EQ(UndoCount(), 1);
     EXPECT_EQ(model->projectFile(), after + "/p.flxproj");

@@ -50,7 +50,8 @@ TEST_F(ProjectSaveTest, ChildSavesUnderAFileSizeLimit)
     EXPECT_EQ(answers.seen[0].icon, QMessageBox::Critical);
     // The text names the failure; the system's reason depends on where the
     // write was cut short.
-    EXPECT_TRUE(answers.seen[0].text.startsWith("Unable to save project: Failed to write the file: "))
+    EXPECT_TRUE(answers.seen[0].text.startsWith("Unable to save project: Failed to write the file "
+                                                + QDir::toNativeSeparators(folder + "/p.flxproj") + ": "))
         << answers.seen[0].text.toStdString();
     EXPECT_TRUE(answers.seen[0].text.endsWith(" - Do you want to try saving the project under a new name or folder?"));
     EXPECT_EQ(answers.seen[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
@@ -98,7 +99,9 @@ TEST_F(ProjectSaveTest, FailedSaveOffersANewNameOrGivesUp)
         ModalAnswerer answers({ModalAnswerer::Box(QMessageBox::Cancel)});
         EXPECT_FALSE(controller->actionSaveProject());
         ASSERT_EQ(answers.seen.size(), 1u) << answers.Classes().join(' ').toStdString();
-        EXPECT_EQ(answers.seen[0].text, SaveFailure("open failed"));
+        EXPECT_EQ(answers.seen[0].text, SaveFailure("open failed: Cannot create the file "
+                                                    + QDir::toNativeSeparators(unwritable)
+                                                    + ": No such file or directory"));
         EXPECT_EQ(answers.seen[0].title, "Framelace");
     }
     EXPECT_FALSE(model->m_pUndoStack->isClean());

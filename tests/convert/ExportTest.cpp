@@ -271,14 +271,15 @@ TEST_F(ExportTest, TagsThatDoNotFitLeaveAWholeUntaggedFile)
         setrlimit(RLIMIT_FSIZE, &old);
         EXPECT_TRUE(written);
         ASSERT_EQ(seen.size(), 2u);
+        // The file and the system's reason.
         EXPECT_EQ(seen[0].text,
-                  "Failed to write tag information to the file: " + QDir::toNativeSeparators(out));
+                  "Failed to write tag information to the file: " + QDir::toNativeSeparators(out) + "\nFile too large");
         EXPECT_EQ(seen[0].icon, QMessageBox::Warning);
         EXPECT_EQ(seen[1].text, "The project was successfully exported.");
         EXPECT_EQ(ReadFile(out), ReadFile(plain));
         EXPECT_EQ(Probe(out).packets, document->GetTotalFrames());
         EXPECT_EQ(DecodeErrors(out), "");
-        EXPECT_EQ(QDir(m_dir.path()).entryList({"*.ox*"}, QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(QDir(m_dir.path()).entryList({".framelace-save-*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 }
 

@@ -60,7 +60,7 @@ protected:
 
     QString missingLine(const QString& path) const
     {
-        return "Missing file fragment cannot be loaded into project.: " + QDir::toNativeSeparators(path) + "\n";
+        return "Missing file fragment cannot be loaded into project: " + QDir::toNativeSeparators(path) + "\n";
     }
 
     QString question(const QString& path) const

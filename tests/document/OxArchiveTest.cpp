@@ -106,7 +106,7 @@ TEST_F(OxArchiveTest, FamiliesDoNotMix)
         OxAudioFilePtr other = files[1 - into];
         // A file fragment, then generated silence, of the other family.
         const std::string texts[] = {bodyText(listOf(other, {{0, 5}})), bodyText(silenceOf(other, 5))};
-        const QString errors[] = {"Incompatible file fragment cannot be loaded into project.: "
+        const QString errors[] = {"Incompatible file fragment cannot be loaded into project: "
                                       + QDir::toNativeSeparators(other->GetFrameRepacker()->fileName()) + "\n",
                                   "Incompatible silent fragment cannot be loaded into project."};
         for (int i = 0; i < 2; ++i) {
@@ -296,6 +296,8 @@ TEST_F(OxArchiveTest, FailuresGiveTheirErrorLines)
     ASSERT_TRUE(dir.isValid());
     const QString fifo = dir.filePath("pipe.mp3");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = dir.filePath("device.mp3");
+    ASSERT_TRUE(QFile::link("/dev/zero", device));
     const QString missing = dir.filePath("gone.mp3");
     const QString notAudio = fixturePath("mp3", "notaudio.mp3");
     const QString wav = dir.filePath("sound.wav");
@@ -312,12 +314,15 @@ TEST_F(OxArchiveTest, FailuresGiveTheirErrorLines)
     };
     const Case cases[] = {
         {oneFragment(0, 3, missing) + " 0 0 0 2",
-         "Missing file fragment cannot be loaded into project.: " + QDir::toNativeSeparators(missing) + "\n", 0},
-        // A FIFO named like an audio file is never opened (it would block).
+         "Missing file fragment cannot be loaded into project: " + QDir::toNativeSeparators(missing) + "\n", 0},
+        // A FIFO or a device named like an audio file is never opened (it
+        // would block, or do what opening that device does).
         {oneFragment(0, 3, fifo) + " 0 0 0 2",
-         "Missing file fragment cannot be loaded into project.: " + QDir::toNativeSeparators(fifo) + "\n", 0},
+         "This is not a regular file and cannot be opened: " + QDir::toNativeSeparators(fifo) + "\n", 0},
+        {oneFragment(0, 3, device) + " 0 0 0 2",
+         "This is not a regular file and cannot be opened: " + QDir::toNativeSeparators(device) + "\n", 0},
         {oneFragment(0, 3, dir.path()) + " 0 0 0 2",
-         "Missing file fragment cannot be loaded into project.: " + QDir::toNativeSeparators(dir.path()) + "\n", 0},
+         "This is not a regular file and cannot be opened: " + QDir::toNativeSeparators(dir.path()) + "\n", 0},
         {oneFragment(total - 3, 3) + " 0 0 0 2", "", 1},
         {oneFragment(total - 3, 4) + " 0 0 0 3", changed, 0},
         {oneFragment(total, 1) + " 0 0 0 0", changed, 0},
@@ -328,7 +333,7 @@ TEST_F(OxArchiveTest, FailuresGiveTheirErrorLines)
          "Internal error: unsupported file extension: " + QDir::toNativeSeparators(wav) + "\n", 0},
         // MPEG-2 22050 Hz against a list of MPEG-1 48000 Hz.
         {oneFragment(0, 3) + " 0 0 0 2",
-         "Incompatible file fragment cannot be loaded into project.: " + longNative + "\n", 0},
+         "Incompatible file fragment cannot be loaded into project: " + longNative + "\n", 0},
         // Silence: codes no MP3 stream has, no frames, more than a reading
         // may generate (8,640,000 frames, alone or in sum).
         {std::string(kHeader) + " 1 0 1 0  0 3 1 9 3 1 0 0 2", "Incompatible silent fragment cannot be loaded into project.", 0},

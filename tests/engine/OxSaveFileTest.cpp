@@ -8,8 +8,12 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +36,34 @@ protected:
     QTemporaryDir m_dir;
     QString m_target;
 };
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Points the temporary folder somewhere else while it lives.
+class TempFolder
+{
+public:
+    explicit TempFolder(const QString& path) : m_old(qgetenv("TMPDIR")) { qputenv("TMPDIR", QFile::encodeName(path)); }
+    ~TempFolder() { qputenv("TMPDIR", m_old); }
+
+private:
+    QByteArray m_old;
+};
+
+// Where no link to an unnamed file can be made (the temporary folder is
+// missing), the temporary file is named beside the target.
+const char* const kNoTempFolder = "/nonexistent-framelace-temp";
+
+// Entries of a folder, links included.
+QStringList allEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
 
 TEST_F(OxSaveFileTest, CommitReplacesTheTargetAndKeepsItsPermissions)
 {
@@ -63,12 +95,17 @@ TEST_F(OxSaveFileTest, AbsentTargetAppearsOnlyOnCommit)
     ASSERT_TRUE(file.open(m_target));
     ASSERT_TRUE(file.write("new", 3));
     EXPECT_FALSE(QFileInfo::exists(m_target));
-    ASSERT_EQ(entries().size(), 1);
-    // The temporary name stays short whatever the target's.
-    EXPECT_LE(entries()[0].size(), 16);
+    // The temporary file has no name in the folder; writers reach it by a
+    // name that carries the target's extension.
+    EXPECT_TRUE(entries().isEmpty());
+    const QString byName = file.file().fileName();
+    EXPECT_EQ(QFileInfo(byName).suffix(), "mp3");
+    ASSERT_TRUE(file.file().flush());
+    EXPECT_EQ(readBytes(byName), QByteArray("new"));
     ASSERT_TRUE(file.commit());
     EXPECT_EQ(readBytes(m_target), QByteArray("new"));
     EXPECT_EQ(entries(), QStringList{"export.mp3"});
+    EXPECT_FALSE(QFileInfo(byName).isSymLink());
 }
 
 TEST_F(OxSaveFileTest, AbandonedSaveLeavesNothingBehind)
@@ -180,7 +217,6 @@ TEST_F(OxSaveFileTest, StepBeforeCommitWritesTheNewFileOnly)
         return tagged.open(QIODevice::Append) && tagged.write("+tags") == 5;
     }));
     EXPECT_NE(stepPath, m_target);
-    EXPECT_EQ(QFileInfo(stepPath).absolutePath(), QFileInfo(m_target).absolutePath());
     EXPECT_EQ(QFileInfo(stepPath).suffix(), "mp3");
     EXPECT_EQ(targetDuringStep, QByteArray("old"));
     EXPECT_TRUE(stepMode & S_IWUSR);
@@ -243,6 +279,196 @@ TEST_F(OxSaveFileTest, LinksAtTheTarget)
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_FALSE(QFileInfo(dangling).isSymLink());
     EXPECT_EQ(readBytes(dangling), QByteArray("new"));
+}
+
+// Both kinds of temporary file: saves work whatever the target's name
+// (as long as a name can be), and the named one stays short and says what
+// it is.
+TEST_F(OxSaveFileTest, UnnamedAndNamedTemporaryFiles)
+{
+    for (const bool named : {false, true}) {
+        for (const QString& target : {m_target, m_dir.filePath(QString(251, 'x') + ".mp3")}) {
+            SCOPED_TRACE(named ? "named" : "unnamed");
+            QTemporaryDir links;
+            TempFolder folder(named ? QString(kNoTempFolder) : links.path());
+            OxSaveFile file;
+            ASSERT_TRUE(file.open(target)) << file.errorString().toStdString();
+            ASSERT_TRUE(file.write("new", 3));
+            const QStringList during = entries();
+            if (named) {
+                ASSERT_EQ(during.size(), 1);
+                EXPECT_TRUE(OxSaveFile::IsTempName(QFile::encodeName(during[0]))) << during[0].toStdString();
+                EXPECT_TRUE(during[0].startsWith(".framelace-save-"));
+                EXPECT_TRUE(during[0].endsWith(".mp3"));
+                EXPECT_EQ(QFileInfo(file.file().fileName()).fileName(), during[0]);
+            } else {
+                EXPECT_TRUE(during.isEmpty());
+                EXPECT_EQ(allEntries(links.path()).size(), 1);
+            }
+            ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+            EXPECT_EQ(readBytes(target), QByteArray("new"));
+            EXPECT_EQ(entries(), QStringList{QFileInfo(target).fileName()});
+            EXPECT_TRUE(allEntries(links.path()).isEmpty());
+            QFile::remove(target);
+        }
+    }
+}
+
+// A save killed while it writes, or in the step before its commit, leaves
+// the target as it was. An unnamed temporary file vanishes with the
+// process; a named one, and the dead link to an unnamed one, go when the
+// next save into that folder (or through that temporary folder) starts.
+TEST_F(OxSaveFileTest, KilledSaveLeavesNothingBehind)
+{
+    writeFile(m_target, "keep me");
+    QTemporaryDir links;
+    for (const bool named : {false, true}) {
+        for (const bool inStep : {false, true}) {
+            SCOPED_TRACE(std::string(named ? "named" : "unnamed") + (inStep ? ", in the step" : ", writing"));
+            TempFolder folder(named ? QString(kNoTempFolder) : links.path());
+            int ready[2];
+            ASSERT_EQ(::pipe(ready), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(ready[0]);
+                OxSaveFile file;
+                if (!file.open(m_target))
+                    ::_exit(1);
+                const QByteArray block(64 * 1024, 'n');
+                for (int i = 0; i < 16; ++i)
+                    file.write(block.constData(), block.size());
+                if (inStep) {
+                    file.commit([&](const QString&) {
+                        (void)::write(ready[1], "s", 1);
+                        ::pause();
+                        return true;
+                    });
+                } else {
+                    file.file().flush();
+                    (void)::write(ready[1], "w", 1);
+                    for (;;) {
+                        file.write(block.constData(), block.size());
+                        ::usleep(1000);
+                    }
+                }
+                ::_exit(2);
+            }
+            ::close(ready[1]);
+            char signal = 0;
+            ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+            ::close(ready[0]);
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status));
+
+            EXPECT_EQ(readBytes(m_target), QByteArray("keep me"));
+            if (named) {
+                EXPECT_EQ(entries().size(), 2) << entries().join(' ').toStdString();
+            } else {
+                EXPECT_EQ(entries(), QStringList{"export.mp3"});
+                EXPECT_EQ(allEntries(links.path()).size(), 1);
+            }
+            {
+                // The leftover goes; this save's own file is there instead.
+                OxSaveFile next;
+                ASSERT_TRUE(next.open(m_target));
+                EXPECT_EQ(entries().size(), named ? 2 : 1) << entries().join(' ').toStdString();
+            }
+            EXPECT_EQ(entries(), QStringList{"export.mp3"});
+            EXPECT_TRUE(allEntries(links.path()).isEmpty());
+        }
+    }
+}
+
+// A save removes only what saves of this program left: files of its own
+// pattern that no running save holds locked.
+TEST_F(OxSaveFileTest, RemovesOnlyItsOwnLeftovers)
+{
+    QTemporaryDir elsewhere;
+    const QString pointedAt = elsewhere.filePath("kept.mp3");
+    writeFile(pointedAt, "not mine");
+    const QStringList leftovers = {".framelace-save-AbC123.mp3", ".framelace-save-xyz789",
+                                   ".framelace-save-000000.m4a"};
+    const QStringList kept = {".framelace-save-notes.txt", ".framelace-save-AbC12.mp3", "framelace-save-AbC123.mp3",
+                              ".framelace-save-AbC123.mp3.bak", ".framelace-save-AbC123.toolongsuffix",
+                              ".oxAbC123.mp3", "export.mp3"};
+    for (const QString& name : leftovers + kept)
+        writeFile(m_dir.filePath(name), "x");
+    // Held by a save that is still running.
+    const QString held = m_dir.filePath(".framelace-save-Held01.mp3");
+    writeFile(held, "running");
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    // Of the pattern, but no regular file.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(".framelace-save-Folder.mp3"));
+    ASSERT_TRUE(QFile::link(pointedAt, m_dir.filePath(".framelace-save-Linked.mp3")));
+
+    {
+        OxSaveFile file;
+        ASSERT_TRUE(file.open(m_target));
+        ASSERT_TRUE(file.write("new", 3));
+        ASSERT_TRUE(file.commit());
+    }
+    ::close(holder);
+    QStringList expected = kept;
+    expected << ".framelace-save-Held01.mp3" << ".framelace-save-Folder.mp3" << ".framelace-save-Linked.mp3";
+    expected.sort();
+    QStringList left = allEntries(m_dir.path());
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(readBytes(held), QByteArray("running"));
+    EXPECT_EQ(readBytes(pointedAt), QByteArray("not mine"));
+}
+
+// The new file never is set-user-ID or set-group-ID, whatever the file it
+// replaces was.
+TEST_F(OxSaveFileTest, SetIdBitsAreNotCarried)
+{
+    for (const mode_t mode : {mode_t(04755), mode_t(02750), mode_t(06711)}) {
+        writeFile(m_target, "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(m_target).constData(), mode), 0);
+        OxSaveFile file;
+        ASSERT_TRUE(file.open(m_target));
+        ASSERT_TRUE(file.write("new", 3));
+        ASSERT_TRUE(file.commit());
+        struct stat info;
+        ASSERT_EQ(::stat(QFile::encodeName(m_target).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode & 0777) << std::oct << mode;
+    }
+}
+
+// Replacing another user's file as root keeps its owner and group.
+TEST_F(OxSaveFileTest, OwnerAndGroupAreKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const uid_t nobody = 65534;
+    const gid_t nogroup = 65534;
+    writeFile(m_target, "old");
+    const QByteArray name = QFile::encodeName(m_target);
+    ASSERT_EQ(::chown(name.constData(), nobody, nogroup), 0);
+    ASSERT_EQ(::chmod(name.constData(), 04755), 0);
+    OxSaveFile file;
+    ASSERT_TRUE(file.open(m_target));
+    ASSERT_TRUE(file.write("new", 3));
+    ASSERT_TRUE(file.commit());
+    struct stat info;
+    ASSERT_EQ(::stat(name.constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, nobody);
+    EXPECT_EQ(info.st_gid, nogroup);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    EXPECT_EQ(readBytes(m_target), QByteArray("new"));
+
+    // A new file is the process's own.
+    const QString fresh = m_dir.filePath("fresh.mp3");
+    OxSaveFile second;
+    ASSERT_TRUE(second.open(fresh));
+    ASSERT_TRUE(second.commit());
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
 }
 
 } // namespace

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     // Paths in the inputs are relative to the generated media.
-    static const OxAudioFilePtr source = FuzzMediaSource(FRAMELACE_FIXTURES "/archive", "long.mp3");
+    const FuzzMediaFolder media(FRAMELACE_FIXTURES "/archive");
+    static const OxAudioFilePtr source = FuzzMediaSource("long.mp3");
     const uint8_t mode = data[0];
     const int passes[] = {OxArchive::OxPasteCheck, OxArchive::OxPastePrepare, OxArchive::OxPasteApply,
                           OxArchive::OxPasteCheckApply};

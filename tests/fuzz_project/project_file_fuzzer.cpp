@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!gp_OxLibavLoad)
         gp_OxLibavLoad = new OxLibavLoad(FRAMELACE_AAC_LIBRARY);
-    static const OxAudioFilePtr source = FuzzMediaSource(FRAMELACE_FIXTURES "/project", "talk.mp3");
+    const FuzzMediaFolder media(FRAMELACE_FIXTURES "/project");
+    static const OxAudioFilePtr source = FuzzMediaSource("talk.mp3");
     OxRepackInfoPtrListPtr document = OxRepackInfoPtrListPtr_Factory(source->GetAudioFragment(0, 1, OxFragmentNormal));
     document->Append(source->GetAudioFragment(3, 20, OxFragmentNormal));
     document->GetStdList()->front()->SetGainChange(2, 3);

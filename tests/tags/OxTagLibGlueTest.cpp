@@ -191,6 +191,116 @@ TEST_F(OxTagLibGlueTest, ASaveThatRunsOutOfRoomFails)
     }
 }
 
+// The big-endian 32-bit number at offset.
+quint32 Be32(const QByteArray& bytes, int at)
+{
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+void SetBe32(QByteArray& bytes, int at, quint32 value)
+{
+    for (int i = 3; i >= 0; --i, value >>= 8)
+        bytes[at + i] = static_cast<char>(value & 0xff);
+}
+
+// The offsets of the boxes along the path (a 32-bit size each), top level
+// first; shorter when the path is not there.
+QList<int> BoxPath(const QByteArray& file, const QList<QByteArray>& path)
+{
+    QList<int> found;
+    int begin = 0;
+    int end = file.size();
+    for (const QByteArray& name : path) {
+        int at = begin;
+        while (at + 8 <= end && file.mid(at + 4, 4) != name)
+            at += static_cast<int>(Be32(file, at));
+        if (at + 8 > end)
+            break;
+        found << at;
+        begin = at + 8 + (name == "meta" ? 4 : 0);
+        end = at + static_cast<int>(Be32(file, at));
+    }
+    return found;
+}
+
+// The file with the last box of the path given a 64-bit size; its parents
+// grow by the eight bytes this adds.
+QByteArray WithLargeSize(QByteArray file, const QList<QByteArray>& path, quint64 size)
+{
+    const QList<int> boxes = BoxPath(file, path);
+    EXPECT_EQ(boxes.size(), path.size());
+    for (int i = 0; i + 1 < boxes.size(); ++i)
+        SetBe32(file, boxes[i], Be32(file, boxes[i]) + 8);
+    QByteArray large(8, '\0');
+    for (int i = 7; i >= 0; --i, size >>= 8)
+        large[i] = static_cast<char>(size & 0xff);
+    SetBe32(file, boxes.last(), 1);
+    file.insert(boxes.last() + 8, large);
+    return file;
+}
+
+// Sizes in the file that do not fit it: the save is refused and the file
+// stays byte for byte as it was. (TagLib alone grows such an m4a by
+// gigabytes, or wraps its parents' sizes around and loses the audio; an
+// MP3 gets its start overwritten.)
+TEST_F(OxTagLibGlueTest, SizesThatDoNotFitTheFileAreRefused)
+{
+    const QByteArray m4a = ReadBytes(TagFixture("plain.m4a"));
+    // The sizes are changed in place: moov must follow the audio.
+    ASSERT_GT(BoxPath(m4a, {"moov"}).value(0), BoxPath(m4a, {"mdat"}).value(0));
+    ASSERT_EQ(BoxPath(m4a, {"moov", "udta", "meta", "ilst"}).size(), 4);
+    const QList<QByteArray> ilst = {"moov", "udta", "meta", "ilst"};
+    const quint64 huge = 0x7fffffffffffffffULL;
+
+    QByteArray offsetsBeyondBox = m4a;
+    const QList<int> stco = BoxPath(m4a, {"moov", "trak", "mdia", "minf", "stbl", "stco"});
+    ASSERT_EQ(stco.size(), 6);
+    SetBe32(offsetsBeyondBox, stco.last() + 12, 0x7fffffff);
+
+    // An ID3v2 tag that claims 256 MB in front of a small MP3.
+    QByteArray id3("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10);
+    id3 += QByteArray("TIT2\x00\x00\x00\x04\x00\x00\x00old", 14);
+    const QByteArray mp3 = id3 + ReadBytes(TagFixture("plain.mp3"));
+
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"ilst of 2^63-1 bytes", "ilst.m4a", WithLargeSize(m4a, ilst, huge)},
+        {"moov of 2^63-1 bytes", "moov.m4a", WithLargeSize(m4a, {"moov"}, huge)},
+        {"more chunk offsets than their box holds", "stco.m4a", offsetsBeyondBox},
+        {"ID3v2 tag larger than the file", "id3.mp3", mp3},
+    };
+    OxTagInfo tags;
+    tags.title = "Refused";
+    tags.artwork = Cover("cover.png");
+    // Should a save run away, it fails at this limit instead of filling
+    // the disk.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit limit = old;
+    limit.rlim_cur = 64 * 1024 * 1024;
+    signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = m_dir.filePath(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+        file.close();
+        EXPECT_FALSE(SaveFileTagInfo(&tags, path));
+        EXPECT_TRUE(ReadBytes(path) == c.bytes);
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+}
+
 TEST_F(OxTagLibGlueTest, RecordsRoundTripThroughFiles)
 {
     for (const Container& container : Containers) {
