@@ -141,6 +141,16 @@ bool AudioInfo::AppendToTempFile(int bytes)
     return m_pTempFile->write(reinterpret_cast<const char*>(m_pOutput.get()), bytes) == bytes;
 }
 
+bool AudioInfo::WriteStreamHeader()
+{
+    // It takes the place of what the encoder reserved at the start; it
+    // never reaches past what was written.
+    const QByteArray header = m_pEncoder->EncodedStreamHeader();
+    if (header.isEmpty() || header.size() > m_pTempFile->size())
+        return true;
+    return m_pTempFile->seek(0) && m_pTempFile->write(header) == header.size();
+}
+
 qint64 AudioInfo::writeData(const char* data, qint64 len)
 {
     QMutexLocker lock(&m_mutex);
@@ -190,6 +200,8 @@ void AudioInfo::flush()
             if (!AppendToTempFile(outLen) && !ErrorsDetected())
                 RecordError(-1, tr("Error: flush(): Unable to write to temporary file!"));
         }
+        if (!ErrorsDetected() && !WriteStreamHeader())
+            RecordError(-1, tr("Error: flush(): Unable to write to temporary file!"));
     }
     if (m_pTempFile && m_pTempFile->isOpen())
         m_pTempFile->close();
