@@ -379,8 +379,8 @@ QByteArray firstMp3Frame(const QByteArray& file)
 }
 
 // ffmpeg's decode as one channel, from the start or from -ss at, for at
-// most `seconds` (0: to the end).
-std::vector<double> monoDecode(const QString& path, double at = -1, double seconds = 0)
+// most `seconds` (0: to the end); errors receives what it reports.
+std::vector<double> monoDecode(const QString& path, QByteArray* errors, double at = -1, double seconds = 0)
 {
     QStringList arguments{"-nostdin", "-v", "error"};
     if (at >= 0)
@@ -389,7 +389,9 @@ std::vector<double> monoDecode(const QString& path, double at = -1, double secon
     if (seconds > 0)
         arguments << "-t" << QString::number(seconds, 'f', 6);
     arguments << "-ac" << "1" << "-f" << "s16le" << "-c:a" << "pcm_s16le" << "-";
-    const QByteArray pcm = runTool("ffmpeg", arguments);
+    int status = -1;
+    const QByteArray pcm = runTool("ffmpeg", arguments, &status, errors);
+    EXPECT_EQ(status, 0);
     std::vector<double> samples(size_t(pcm.size()) / 2);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = qFromLittleEndian<qint16>(pcm.constData() + 2 * i);
@@ -450,27 +452,25 @@ void expectSeekableMp3(const QString& path)
     EXPECT_TRUE(first.contains("Xing") || first.contains("Info")) << "no Xing or Info frame first";
     EXPECT_TRUE(first.contains("LAME")) << "no LAME tag in the first frame";
 
+    // ffprobe's duration runs from time 0, where LAME's delay starts; its
+    // start time is where the audio does. (A LAME tag with replay gain adds
+    // fields behind these.)
     QByteArray warnings;
-    // (A LAME tag with replay gain adds fields behind the duration.)
-    const double probed =
-        runTool("ffprobe", {"-v", "warning", "-select_streams", "a:0", "-show_entries", "stream=duration", "-of",
-                            "csv=p=0", path},
+    const QList<QByteArray> stream =
+        runTool("ffprobe", {"-v", "warning", "-select_streams", "a:0", "-show_entries",
+                            "stream=sample_rate,start_time,duration", "-of", "csv=p=0", path},
                 nullptr, &warnings)
             .trimmed()
-            .split(',')
-            .first()
-            .toDouble();
+            .split(',');
     EXPECT_FALSE(warnings.contains("Estimating duration from bitrate")) << warnings.toStdString();
+    ASSERT_GE(stream.size(), 3);
+    const int rate = stream[0].toInt();
+    ASSERT_GT(rate, 0);
+    const double probed = stream[2].toDouble() - stream[1].toDouble();
 
     QByteArray errors;
-    int status = -1;
-    runTool("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"}, &status, &errors);
-    EXPECT_EQ(status, 0);
+    const std::vector<double> whole = monoDecode(path, &errors);
     EXPECT_EQ(errors, "");
-
-    const int rate = probeAudio(path).sampleRate;
-    ASSERT_GT(rate, 0);
-    const std::vector<double> whole = monoDecode(path);
     const double decoded = double(whole.size()) / rate;
     EXPECT_NEAR(probed, decoded, 0.05);
 
@@ -479,7 +479,7 @@ void expectSeekableMp3(const QString& path)
     // reservoir has filled again (about 0.1 s).
     const double target = decoded / 2;
     const double settle = 0.2;
-    std::vector<double> piece = monoDecode(path, target, settle + 0.1);
+    std::vector<double> piece = monoDecode(path, nullptr, target, settle + 0.1);
     ASSERT_GT(piece.size(), size_t(settle * rate));
     piece.erase(piece.begin(), piece.begin() + qint64(settle * rate));
     const std::pair<qint64, double> found = locate(whole, piece);

@@ -314,7 +314,6 @@ TEST_F(RecordThreadTest, LameRecordingsArePlayableFilesPlayersCanSeekIn)
         std::unique_ptr<OxRecordThread> thread;
     };
     QSettings().setValue("Settings/LameAppLocation", "");
-    SinkPlayer player(sweepWav(folder.path(), 8, 200, 2000));
     std::vector<Take> takes;
     const boost::shared_ptr<OxAudioFrameReader> none;
     for (const bool library : {true, false}) {
@@ -326,12 +325,22 @@ TEST_F(RecordThreadTest, LameRecordingsArePlayableFilesPlayersCanSeekIn)
                           std::make_unique<OxRecordThread>(monitorDevice(), pcmFormat(f.rate, channels), encoder,
                                                            f.mode, f.kbps, f.quality, 1.0, channels, f.rate)};
                 take.thread->start(QThread::HighPriority);
-                take.thread->waitForInitialisation();
-                ASSERT_EQ(take.thread->m_errorText, "") << take.name.toStdString();
                 takes.push_back(std::move(take));
             }
         }
     }
+    // Nothing is taken until every take has started.
+    for (Take& take : takes) {
+        take.thread->waitForInitialisation();
+        ASSERT_EQ(take.thread->m_errorText, "") << take.name.toStdString();
+        take.thread->setSuspendAudio(true);
+    }
+    // Then about 2 s of the sweep, which goes on until the last take has
+    // stopped.
+    SinkPlayer player(sweepWav(folder.path(), 8, 200, 2000));
+    pump(500);
+    for (Take& take : takes)
+        take.thread->setSuspendAudio(false);
     ASSERT_TRUE(pumpUntil(
         [&] {
             return std::all_of(takes.begin(), takes.end(),
