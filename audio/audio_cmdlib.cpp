@@ -143,6 +143,7 @@ void audio_cmdlib::ExitMP3()
         const qint64 group = m_pProcess->processId();
         if (group > 0)
             ::kill(-pid_t(group), SIGKILL);
+        // The program itself, should it have left its group.
         m_pProcess->kill();
         m_pProcess->waitForFinished(kExitWaitMs);
     }
@@ -228,7 +229,8 @@ void audio_cmdlib::Finish()
     QByteArray header;
     if (m_pOutput->seek(0)) {
         const QByteArray start = m_pOutput->read(4);
-        const int length = start.size() == 4 ? oxmp3_header_frame_length(reinterpret_cast<const uint8_t*>(start.constData())) : 0;
+        const int length =
+            start.size() == 4 ? oxmp3_header_frame_length(reinterpret_cast<const uint8_t*>(start.constData())) : 0;
         if (length > 0 && m_pOutput->seek(0))
             header = m_pOutput->read(length);
         if (header.size() != length)

@@ -461,7 +461,10 @@ TEST_F(ConversionTest, CancelDoesNotWaitForAHungLame)
             worker.m_pDecodeThread->setSuspendAudio(true);
         worker.m_pDecodeThread->start();
         const qint64 bound = 1024 * 1024;
-        ASSERT_TRUE(WaitFor([&] { return hung.pid() > 0 && (!waitingToFeed || worker.m_pDecodeThread->getTotalBytesWritten() >= bound - 200000); }));
+        ASSERT_TRUE(WaitFor([&] {
+            return hung.pid() > 0
+                && (!waitingToFeed || worker.m_pDecodeThread->getTotalBytesWritten() >= bound - 200000);
+        }));
         // It is stuck in the program's input (or paused) now.
         QThread::msleep(300);
         QElapsedTimer clock;
