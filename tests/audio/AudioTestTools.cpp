@@ -398,31 +398,31 @@ std::vector<double> monoDecode(const QString& path, QByteArray* errors, double a
     return samples;
 }
 
-// Normalised correlation of the piece with the signal at offset.
-double correlation(const std::vector<double>& signal, size_t offset, const std::vector<double>& piece, size_t step = 1)
+// Normalised correlation of the excerpt with the signal at offset.
+double correlation(const std::vector<double>& signal, size_t offset, const std::vector<double>& excerpt, size_t step = 1)
 {
-    double product = 0, signalEnergy = 0, pieceEnergy = 0;
-    for (size_t i = 0; i < piece.size(); i += step) {
+    double product = 0, signalEnergy = 0, excerptEnergy = 0;
+    for (size_t i = 0; i < excerpt.size(); i += step) {
         const double s = signal[offset + i];
-        product += s * piece[i];
+        product += s * excerpt[i];
         signalEnergy += s * s;
-        pieceEnergy += piece[i] * piece[i];
+        excerptEnergy += excerpt[i] * excerpt[i];
     }
-    return signalEnergy > 0 && pieceEnergy > 0 ? product / std::sqrt(signalEnergy * pieceEnergy) : 0;
+    return signalEnergy > 0 && excerptEnergy > 0 ? product / std::sqrt(signalEnergy * excerptEnergy) : 0;
 }
 
-// Where the piece lies in the signal (in samples), with how well it
+// Where the excerpt lies in the signal (in samples), with how well it
 // matches there (1 is a perfect match); -1 when it is longer.
-std::pair<qint64, double> locate(const std::vector<double>& signal, const std::vector<double>& piece)
+std::pair<qint64, double> locate(const std::vector<double>& signal, const std::vector<double>& excerpt)
 {
-    if (piece.empty() || piece.size() > signal.size())
+    if (excerpt.empty() || excerpt.size() > signal.size())
         return {-1, 0};
     // Every fourth sample first, then every sample near the best.
-    const size_t last = signal.size() - piece.size();
+    const size_t last = signal.size() - excerpt.size();
     size_t best = 0;
     double bestMatch = -2;
     for (size_t at = 0; at <= last; at += 4) {
-        const double match = correlation(signal, at, piece, 4);
+        const double match = correlation(signal, at, excerpt, 4);
         if (match > bestMatch) {
             bestMatch = match;
             best = at;
@@ -432,7 +432,7 @@ std::pair<qint64, double> locate(const std::vector<double>& signal, const std::v
     const size_t to = std::min(last, best + 8);
     bestMatch = -2;
     for (size_t at = from; at <= to; ++at) {
-        const double match = correlation(signal, at, piece);
+        const double match = correlation(signal, at, excerpt);
         if (match > bestMatch) {
             bestMatch = match;
             best = at;
@@ -479,10 +479,10 @@ void expectSeekableMp3(const QString& path)
     // reservoir has filled again (about 0.1 s).
     const double target = decoded / 2;
     const double settle = 0.2;
-    std::vector<double> piece = monoDecode(path, nullptr, target, settle + 0.1);
-    ASSERT_GT(piece.size(), size_t(settle * rate));
-    piece.erase(piece.begin(), piece.begin() + qint64(settle * rate));
-    const std::pair<qint64, double> found = locate(whole, piece);
+    std::vector<double> excerpt = monoDecode(path, nullptr, target, settle + 0.1);
+    ASSERT_GT(excerpt.size(), size_t(settle * rate));
+    excerpt.erase(excerpt.begin(), excerpt.begin() + qint64(settle * rate));
+    const std::pair<qint64, double> found = locate(whole, excerpt);
     EXPECT_GT(found.second, 0.8) << "the audio after the seek is nowhere in the file";
     EXPECT_NEAR(double(found.first) / rate - settle, target, 0.1);
 }
