@@ -399,7 +399,8 @@ std::vector<double> monoDecode(const QString& path, QByteArray* errors, double a
 }
 
 // Normalised correlation of the excerpt with the signal at offset.
-double correlation(const std::vector<double>& signal, size_t offset, const std::vector<double>& excerpt, size_t step = 1)
+double correlation(const std::vector<double>& signal, size_t offset, const std::vector<double>& excerpt,
+                   size_t step = 1)
 {
     double product = 0, signalEnergy = 0, excerptEnergy = 0;
     for (size_t i = 0; i < excerpt.size(); i += step) {
