@@ -155,6 +155,16 @@ QString AudioInfo::TempFileFailure(const char* text) const
     return tr(text).arg(QDir::toNativeSeparators(m_pTempFile->fileName()), m_pTempFile->errorString());
 }
 
+bool AudioInfo::WriteStreamHeader()
+{
+    // It takes the place of what the encoder reserved at the start; it
+    // never reaches past what was written.
+    const QByteArray header = m_pEncoder->EncodedStreamHeader();
+    if (header.isEmpty() || header.size() > m_pTempFile->size())
+        return true;
+    return m_pTempFile->seek(0) && m_pTempFile->write(header) == header.size();
+}
+
 qint64 AudioInfo::writeData(const char* data, qint64 len)
 {
     QMutexLocker lock(&m_mutex);
@@ -207,6 +217,8 @@ void AudioInfo::flush()
                 RecordError(-1,
                             TempFileFailure(QT_TR_NOOP("Error: flush(): Unable to write to temporary file %1: %2")));
         }
+        if (!ErrorsDetected() && !WriteStreamHeader())
+            RecordError(-1, TempFileFailure(QT_TR_NOOP("Error: flush(): Unable to write to temporary file %1: %2")));
     }
     if (m_pTempFile && m_pTempFile->isOpen())
         m_pTempFile->close();

@@ -37,9 +37,10 @@ public:
 
     // Opens the sink for writing.
     void start();
-    // Drains the encoder into the temporary file, then closes the file and
-    // the sink. A failure is recorded like a failed write. The caller holds
-    // the sink alone.
+    // Drains the encoder into the temporary file, writes the header the
+    // encoder gives at the end over the start of the file (LAME's Xing or
+    // Info frame), then closes the file and the sink. A failure is recorded
+    // like a failed write. The caller holds the sink alone.
     void flush();
     // flush(), then drops every later write and releases the encoder.
     void stop();
@@ -80,6 +81,9 @@ private:
     // The text (with %1 and %2) filled with the temporary file's name and
     // the reason of its last failure.
     QString TempFileFailure(const char* text) const;
+    // The encoder's final header over the start of the temporary file;
+    // false when it could not be written.
+    bool WriteStreamHeader();
 
     boost::shared_ptr<audio_lib> m_pEncoder;
     QAudioFormat m_format;

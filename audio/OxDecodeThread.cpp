@@ -36,6 +36,13 @@ void OxDecodeThread::setSuspendAudio(bool suspend)
     m_bPaused = suspend;
 }
 
+void OxDecodeThread::cancel()
+{
+    if (m_pEncoder)
+        m_pEncoder->CancelEncoding();
+    m_stopSemaphore.release();
+}
+
 boost::shared_ptr<QTemporaryFile> OxDecodeThread::getDestFile()
 {
     return m_pSink ? m_pSink->tempFile() : boost::shared_ptr<QTemporaryFile>();

@@ -6,7 +6,8 @@
 // stops as soon as a channel reaches full scale. The thread reports progress
 // in percent and, at the end (also after a stop), the highest peaks. It
 // runs without an event loop; the owner pauses it with setSuspendAudio,
-// stops it by releasing one permit of m_stopSemaphore and waiting, and reads
+// stops it by releasing one permit of m_stopSemaphore (or, dropping the
+// output, by cancel()) and waiting, and reads
 // m_errorText once it has finished: empty only when every frame was decoded
 // and every byte written.
 #pragma once
@@ -37,6 +38,11 @@ public:
 
     // Pauses or resumes decoding (polled every 50 ms while paused).
     void setSuspendAudio(bool suspend);
+    // Stops the thread without waiting for its encoder: releases one stop
+    // permit and makes the encoder give up what it waits for (a lame
+    // program that takes or gives nothing), so that the thread ends within
+    // moments; its output is then incomplete. wait() for it next.
+    void cancel();
     // The sink's temporary file; empty when not encoding.
     boost::shared_ptr<QTemporaryFile> getDestFile();
     // PCM bytes the encoder accepted; 0 when not encoding.

@@ -332,7 +332,7 @@ void OxRecord::StopRecording()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_pRecordThread) {
-        m_pRecordThread->exit(0);
+        m_pRecordThread->CancelRecording();
         m_pRecordThread->wait();
         delete m_pRecordThread;
         m_pRecordThread = nullptr;

@@ -196,6 +196,13 @@ bool OxRecordThread::errorCheck(QString errorMessage)
     return true;
 }
 
+void OxRecordThread::CancelRecording()
+{
+    if (m_pEncoder)
+        m_pEncoder->CancelEncoding();
+    exit(0);
+}
+
 void OxRecordThread::setSuspendAudio(bool suspend)
 {
     m_bSuspended = suspend;

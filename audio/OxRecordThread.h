@@ -17,9 +17,9 @@
 //
 // Life: construct, start(), waitForInitialisation() (m_errorText is set when
 // the sink or the input could not be made, and the thread then ends at
-// once), record, StopAudioRecording() or exit(0), wait, delete. Deleting the
-// thread deletes the sink; its temporary file lives on with whoever holds
-// getDestFile().
+// once), record, StopAudioRecording() or CancelRecording(), wait, delete.
+// Deleting the thread deletes the sink; its temporary file lives on with
+// whoever holds getDestFile().
 #pragma once
 
 #include "audio_lib.h"
@@ -84,6 +84,11 @@ public slots:
     void StopAudioRecording();
     // For a non-empty message: keeps it as m_errorText and stops the input.
     bool errorCheck(QString errorMessage);
+    // Drops the recording: makes the encoder give up what it waits for (a
+    // lame program that takes or gives nothing) and ends the event loop, so
+    // that the thread ends within moments, leaving its file incomplete.
+    // wait() for it next.
+    void CancelRecording();
 
 protected:
     void run() override;

@@ -1,11 +1,17 @@
 #include "audio_cmdlib.h"
 
 #include "OxGlobals.h"
+#include "oxmp3_get_main_data_size.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryFile>
 
 #include <algorithm>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,8 +19,18 @@ namespace {
 const qint64 kQueueBound = 1024 * 1024;
 // How long the program may take nothing, or give nothing at the end.
 const int kIdleLimitMs = 10000;
-// How long an ending program gets before it is killed.
+// How long a killed program gets to go.
 const int kExitWaitMs = 2000;
+// How often the waits look at the program and at a cancel.
+const int kPollMs = 100;
+
+// The program leads a process group of its own, so that ending it also
+// ends what it started (a lame that is a script, say).
+class GroupLeaderProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
 
 } // namespace
 
@@ -48,7 +64,7 @@ QString audio_cmdlib::DefaultLameCheckLocation()
 }
 
 QStringList audio_cmdlib::Arguments(int channels, int bitsPerSample, int sampleRate, bitrate_mode mode, int kbps,
-                                    int quality, double rateFactor, int resampleRate)
+                                    int quality, double rateFactor, int resampleRate, const QString& output)
 {
     QStringList arguments{QStringLiteral("-r")};
     if (bitsPerSample != 16)
@@ -63,8 +79,9 @@ QStringList audio_cmdlib::Arguments(int channels, int bitsPerSample, int sampleR
         arguments << QStringLiteral("-b") << QString::number(kbps) << QStringLiteral("--cbr");
     if (resampleRate > 0)
         arguments << QStringLiteral("--resample") << QString::number(resampleRate);
+    // The output is a file: into a pipe lame writes no Xing or Info frame.
     arguments << QStringLiteral("-s") << QString::number(InputRate(sampleRate, rateFactor)) << QStringLiteral("-")
-              << QStringLiteral("-");
+              << output;
     return arguments;
 }
 
@@ -74,8 +91,8 @@ bool audio_cmdlib::InitMP3(int channels, int bitsPerSample, int sampleRate, int,
     if (!CanEncode(channels, outChannels, encoding))
         return false;
     ExitMP3();
-    const QStringList arguments =
-        Arguments(channels, bitsPerSample, sampleRate, mode, kbps, quality, rateFactor, resampleRate);
+    m_bCancelled = false;
+    m_header.clear();
     if (m_location.isEmpty()) {
         SetErrorText(tr("The LAME encoder location has not been set in the Recording tab of the %1 dialog.")
                          .arg(g_optionsDialogName));
@@ -85,21 +102,29 @@ bool audio_cmdlib::InitMP3(int channels, int bitsPerSample, int sampleRate, int,
         SetErrorText(tr("The LAME encoder was not found at the specified location: '%1'.").arg(m_location));
         return false;
     }
+    m_pOutput.reset(new QTemporaryFile(QDir::tempPath() + QDir::separator() + "FLX_LAME-XXXXXX.mp3"));
+    if (!m_pOutput->open()) {
+        SetErrorText(tr("Unable to create the LAME encoder's output file: %1").arg(m_pOutput->errorString()));
+        m_pOutput.reset();
+        return false;
+    }
 
-    m_pProcess.reset(new QProcess);
+    m_pProcess.reset(new GroupLeaderProcess);
     m_pProcess->setProcessChannelMode(QProcess::SeparateChannels);
-    m_pProcess->setReadChannel(QProcess::StandardOutput);
+    m_pProcess->setStandardOutputFile(QProcess::nullDevice());
+    m_pProcess->setReadChannel(QProcess::StandardError);
     m_bInputClosed = false;
-    m_pProcess->start(m_location, arguments, QIODevice::ReadWrite);
+    m_pProcess->start(m_location,
+                      Arguments(channels, bitsPerSample, sampleRate, mode, kbps, quality, rateFactor, resampleRate,
+                                m_pOutput->fileName()),
+                      QIODevice::ReadWrite);
     if (!m_pProcess->waitForStarted(30000)) {
         SetErrorText(m_pProcess->errorString());
-        m_pProcess.reset();
-        m_bInputClosed = true;
+        ExitMP3();
         return false;
     }
     // The program says nothing before its input arrives unless the
     // arguments or the installation are wrong.
-    m_pProcess->setReadChannel(QProcess::StandardError);
     m_pProcess->waitForReadyRead(1000);
     const QByteArray complaint = m_pProcess->read(1023);
     if (!complaint.isEmpty()) {
@@ -107,24 +132,23 @@ bool audio_cmdlib::InitMP3(int channels, int bitsPerSample, int sampleRate, int,
         ExitMP3();
         return false;
     }
-    m_pProcess->setReadChannel(QProcess::StandardOutput);
     SetBlockSizes(0, 0);
     return true;
 }
 
 void audio_cmdlib::ExitMP3()
 {
-    if (!m_pProcess)
-        return;
-    if (m_pProcess->state() != QProcess::NotRunning) {
-        if (!m_bInputClosed)
-            m_pProcess->closeWriteChannel();
-        if (!m_pProcess->waitForFinished(kExitWaitMs)) {
-            m_pProcess->kill();
-            m_pProcess->waitForFinished(kExitWaitMs);
-        }
+    if (m_pProcess && m_pProcess->state() != QProcess::NotRunning) {
+        // Not yet reaped, so the group is still the program's.
+        const qint64 group = m_pProcess->processId();
+        if (group > 0)
+            ::kill(-pid_t(group), SIGKILL);
+        // The program itself, should it have left its group.
+        m_pProcess->kill();
+        m_pProcess->waitForFinished(kExitWaitMs);
     }
     m_pProcess.reset();
+    m_pOutput.reset();
     m_bInputClosed = true;
 }
 
@@ -146,9 +170,9 @@ bool audio_cmdlib::Feed(const uchar* in, int inLen)
     idle.start();
     qint64 queued = m_pProcess->bytesToWrite();
     while (queued > kQueueBound) {
-        if (m_pProcess->state() != QProcess::Running || idle.elapsed() > kIdleLimitMs)
+        if (m_bCancelled || m_pProcess->state() != QProcess::Running || idle.elapsed() > kIdleLimitMs)
             return false;
-        m_pProcess->waitForBytesWritten(100);
+        m_pProcess->waitForBytesWritten(kPollMs);
         const qint64 now = m_pProcess->bytesToWrite();
         if (now < queued)
             idle.restart();
@@ -157,9 +181,26 @@ bool audio_cmdlib::Feed(const uchar* in, int inLen)
     return true;
 }
 
-bool audio_cmdlib::WaitForDrain()
+bool audio_cmdlib::TakeOutput(uchar* out, int outCap, int* outLen)
 {
-    while (m_pProcess->bytesAvailable() == 0) {
+    const qint64 wanted = std::min<qint64>(m_pOutput->size() - m_pOutput->pos(), outCap - *outLen);
+    if (wanted <= 0)
+        return true;
+    const qint64 got = m_pOutput->read(reinterpret_cast<char*>(out) + *outLen, wanted);
+    if (got < 0)
+        return false;
+    *outLen += int(got);
+    return true;
+}
+
+bool audio_cmdlib::WaitForMore()
+{
+    const qint64 written = m_pOutput->size();
+    for (;;) {
+        if (m_bCancelled) {
+            Fail(tr("The LAME encoder was stopped."));
+            return false;
+        }
         if (m_pProcess->state() == QProcess::NotRunning) {
             if (m_pProcess->exitStatus() != QProcess::NormalExit || m_pProcess->exitCode() != 0) {
                 Fail(tr("The LAME encoder ended with an error."));
@@ -167,13 +208,37 @@ bool audio_cmdlib::WaitForDrain()
             }
             return true;
         }
+        if (m_pOutput->size() > written) {
+            m_sinceOutput.restart();
+            return true;
+        }
         if (m_sinceOutput.elapsed() > kIdleLimitMs) {
             Fail(tr("The LAME encoder did not finish."));
             return false;
         }
-        m_pProcess->waitForReadyRead(100);
+        // Also takes in the program's messages, so that it never waits on
+        // a full pipe.
+        m_pProcess->waitForFinished(kPollMs);
+        m_pProcess->readAllStandardError();
     }
-    return true;
+}
+
+void audio_cmdlib::Finish()
+{
+    // The program wrote its frame over the first one when it had finished.
+    QByteArray header;
+    if (m_pOutput->seek(0)) {
+        const QByteArray start = m_pOutput->read(4);
+        const int length =
+            start.size() == 4 ? oxmp3_header_frame_length(reinterpret_cast<const uint8_t*>(start.constData())) : 0;
+        if (length > 0 && m_pOutput->seek(0))
+            header = m_pOutput->read(length);
+        if (header.size() != length)
+            header.clear();
+    }
+    m_header = header;
+    m_pProcess.reset();
+    m_pOutput.reset();
 }
 
 int audio_cmdlib::encodeMP3(const uchar* in, int inLen, uchar* out, int outCap, int* outLen)
@@ -182,8 +247,11 @@ int audio_cmdlib::encodeMP3(const uchar* in, int inLen, uchar* out, int outCap, 
     const bool ending = inLen == 0;
     if (!m_pProcess)
         return ending ? 0 : -1;
+    if (m_bCancelled)
+        return Fail(tr("The LAME encoder was stopped."));
     if (!ending && !Feed(in, inLen))
-        return Fail(tr("The LAME encoder does not take any more audio."));
+        return Fail(m_bCancelled ? tr("The LAME encoder was stopped.")
+                                 : tr("The LAME encoder does not take any more audio."));
     if (ending && !m_bInputClosed) {
         m_pProcess->closeWriteChannel();
         m_bInputClosed = true;
@@ -191,26 +259,23 @@ int audio_cmdlib::encodeMP3(const uchar* in, int inLen, uchar* out, int outCap, 
     }
     // Its progress lines are of no use here.
     m_pProcess->readAllStandardError();
-    m_pProcess->waitForReadyRead(0);
+    const QString unreadable = tr("Failed to read from the LAME encoder.");
+    if (!TakeOutput(out, outCap, outLen))
+        return Fail(unreadable);
+    if (!ending || *outLen > 0)
+        return 0;
+    // The end: everything comes out once the program has exited.
     for (;;) {
-        if (m_pProcess->bytesAvailable() == 0 && ending) {
-            if (!WaitForDrain())
-                return -1;
-            if (m_pProcess->bytesAvailable() == 0) {
-                // The program has exited and all its output was read.
-                m_pProcess.reset();
-                return 0;
-            }
-        }
-        const qint64 available = m_pProcess->bytesAvailable();
-        if (available == 0 || *outLen >= outCap)
+        if (!WaitForMore())
+            return -1;
+        const bool exited = m_pProcess->state() == QProcess::NotRunning;
+        if (!TakeOutput(out, outCap, outLen))
+            return Fail(unreadable);
+        if (*outLen > 0)
             return 0;
-        const qint64 got = m_pProcess->read(reinterpret_cast<char*>(out) + *outLen,
-                                            std::min<qint64>(available, outCap - *outLen));
-        if (got < 0)
-            return Fail(tr("Failed to read from the LAME encoder."));
-        *outLen += int(got);
-        if (ending)
-            m_sinceOutput.restart();
+        if (exited) {
+            Finish();
+            return 0;
+        }
     }
 }

@@ -28,8 +28,10 @@ struct audio_dlllib::Functions
     decltype(&::lame_set_mode) lame_set_mode = nullptr;
     decltype(&::lame_set_VBR_q) lame_set_VBR_q = nullptr;
     decltype(&::lame_set_VBR) lame_set_VBR = nullptr;
-    // Optional: without it the library reserves a first frame for a tag
-    // this codec never writes.
+    // Optional: the Xing or Info frame with the LAME tag, written over the
+    // first frame the library reserves for it. A library without it is
+    // told to reserve nothing (when it can be).
+    decltype(&::lame_get_lametag_frame) lame_get_lametag_frame = nullptr;
     decltype(&::lame_set_bWriteVbrTag) lame_set_bWriteVbrTag = nullptr;
 
     void LookUp(void* handle)
@@ -52,6 +54,7 @@ struct audio_dlllib::Functions
         find(lame_set_mode, "lame_set_mode");
         find(lame_set_VBR_q, "lame_set_VBR_q");
         find(lame_set_VBR, "lame_set_VBR");
+        find(lame_get_lametag_frame, "lame_get_lametag_frame");
         find(lame_set_bWriteVbrTag, "lame_set_bWriteVbrTag");
     }
 
@@ -200,9 +203,22 @@ bool audio_dlllib::InitLibMp3LameDll(int channels, int sampleRate, bitrate_mode 
     }
     if (f.lame_set_mode(context, channels == 2 ? JOINT_STEREO : MONO) < 0)
         return false;
-    if (f.lame_set_bWriteVbrTag && f.lame_set_bWriteVbrTag(context, 0) < 0)
+    if (!f.lame_get_lametag_frame && f.lame_set_bWriteVbrTag && f.lame_set_bWriteVbrTag(context, 0) < 0)
         return false;
     return f.lame_init_params(context) >= 0;
+}
+
+QByteArray audio_dlllib::EncodedStreamHeader()
+{
+    if (!m_bFlushed || !m_pContext || !m_pFunctions->lame_get_lametag_frame)
+        return QByteArray();
+    auto* context = static_cast<lame_t>(m_pContext);
+    // Asked with no room, the library gives the size of the frame.
+    const size_t size = m_pFunctions->lame_get_lametag_frame(context, nullptr, 0);
+    QByteArray frame(int(size), Qt::Uninitialized);
+    const size_t written =
+        size > 0 ? m_pFunctions->lame_get_lametag_frame(context, reinterpret_cast<uchar*>(frame.data()), size) : 0;
+    return written == size ? frame : QByteArray();
 }
 
 int audio_dlllib::encodeMP3(const uchar* in, int inLen, uchar* out, int outCap, int* outLen)

@@ -9,6 +9,10 @@
 // is readable. Making the codec loads the library once to check it (the
 // required functions, 24-bit input, the version for the name) and unloads
 // it; InitMP3 loads it again for the stream.
+//
+// The stream starts with a blank frame that LAME reserves for its Xing or
+// Info frame; EncodedStreamHeader gives that frame once the stream has been
+// flushed, for the caller to write over the blank one.
 #pragma once
 
 #include "audio_lamelib.h"
@@ -38,6 +42,11 @@ public:
     int encodeMP3(const uchar* in, int inLen, uchar* out, int outCap, int* outLen) override;
     // Closes the encoder and unloads the library.
     void ExitMP3() override { UnloadLAME(); }
+    // After the flush: the Xing or Info frame with the LAME tag for the
+    // first frame of the stream, which the library left blank; empty before
+    // the flush or from a library that cannot make it (it then reserves no
+    // frame).
+    QByteArray EncodedStreamHeader() override;
 
     // The library this program would use without a setting, or "".
     static QString DefaultLameCheckLocation();

@@ -21,6 +21,7 @@
 
 #include "oxlibavlib.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -101,6 +102,17 @@ public:
     virtual int encodeMP3(const uchar* in, int inLen, uchar* out, int outCap, int* outLen);
     // Releases what InitMP3 set up in the subclass.
     virtual void ExitMP3() = 0;
+    // Once the stream has ended (the last encodeMP3 call gave nothing):
+    // the bytes that belong over the start of the encoded output, where the
+    // encoder reserved room for a header it can only write at the end
+    // (LAME's Xing or Info frame with its tag). Empty when there is none.
+    virtual QByteArray EncodedStreamHeader() { return QByteArray(); }
+    // Makes an encoder that waits for something outside this program (the
+    // lame program) stop waiting: its current and later encodeMP3 calls of
+    // this stream fail at once and the outside work is ended. Callable from
+    // any thread while another encodes; InitMP3 clears it. Codecs that never
+    // wait ignore it.
+    virtual void CancelEncoding() {}
     // True for decoders that read the frame reader themselves.
     virtual bool IsPullDecoder() = 0;
     // Pull decoding: at most outCap bytes of processed PCM. 0 only when the

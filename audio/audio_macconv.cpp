@@ -40,15 +40,9 @@ void audio_macconv::SplitMp3Frames(qint64 size)
     qint64 offset = 0;
     while (offset < size) {
         qint64 length = size - offset;
-        const uchar* h = m_buffer.data() + offset;
-        if (length >= 4 && h[0] == 0xff && (h[1] & 0xe0) == 0xe0) {
-            static const int versions[4] = {2, -1, 1, 0}; // 2.5, reserved, 2, 1
-            const int version = versions[(h[1] >> 3) & 3];
-            const int bitrateIndex = h[2] >> 4;
-            const int samplingIndex = (h[2] >> 2) & 3;
-            if (version >= 0 && bitrateIndex > 0 && bitrateIndex < 15 && samplingIndex < 3)
-                length = std::min<qint64>(length, oxmp3_frame_length(version, samplingIndex, bitrateIndex, (h[2] >> 1) & 1));
-        }
+        const int32_t frame = length >= 4 ? oxmp3_header_frame_length(m_buffer.data() + offset) : 0;
+        if (frame > 0)
+            length = std::min<qint64>(length, frame);
         m_descriptions.push_back(OxAudioStreamPacketDescription{offset, 0, static_cast<quint32>(length)});
         offset += length;
     }

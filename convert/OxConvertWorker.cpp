@@ -104,7 +104,9 @@ void OxConvertWorker::StopConversion()
     if (!m_pDecodeThread)
         return;
     m_pDecodeThread->m_stopCode = -1;
-    m_pDecodeThread->m_stopSemaphore.release();
+    // What it has converted so far is dropped: an encoder program that
+    // hangs must not hold the stop up.
+    m_pDecodeThread->cancel();
     m_pDecodeThread->exit(0);
     m_pDecodeThread->wait();
     delete m_pDecodeThread;

@@ -37,6 +37,19 @@ int32_t oxmp3_frame_length(int32_t version, int32_t samplingIndex, int32_t bitra
     return length + padding;
 }
 
+int32_t oxmp3_header_frame_length(const uint8_t* header)
+{
+    if (header[0] != 0xff || (header[1] & 0xe0) != 0xe0)
+        return 0;
+    static const int32_t versions[4] = {2, -1, 1, 0}; // 2.5, reserved, 2, 1
+    const int32_t version = versions[(header[1] >> 3) & 3];
+    const int32_t bitrateIndex = header[2] >> 4;
+    const int32_t samplingIndex = (header[2] >> 2) & 3;
+    if (version < 0 || bitrateIndex == 0 || bitrateIndex == 15 || samplingIndex == 3)
+        return 0;
+    return oxmp3_frame_length(version, samplingIndex, bitrateIndex, (header[2] >> 1) & 1);
+}
+
 int32_t oxmp3_main_data_size(const mp3Header* info)
 {
     const int32_t length =

@@ -16,6 +16,11 @@ class OxMP3FramesItem;
 // index and bitrate_index (1 to 14; 0 gives the padding byte alone).
 int32_t oxmp3_frame_length(int32_t version, int32_t samplingIndex, int32_t bitrateIndex, int32_t padding);
 
+// Frame length, padding included, of the Layer III frame whose four header
+// bytes start at header; 0 when they are no frame header (no sync, a
+// reserved version or rate, a free or invalid bit rate).
+int32_t oxmp3_header_frame_length(const uint8_t* header);
+
 // Main-data bytes of a frame with this header.
 int32_t oxmp3_main_data_size(const mp3Header* info);
 

@@ -9,11 +9,14 @@
 #include "OxFrameSizeInfo.h"
 #include "OxRepackInfoPtrList.h"
 #include "audio_lib.h"
+#include "oxmp3_get_main_data_size.h"
 
 #include <QAudioDeviceInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,6 +29,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include <dlfcn.h>
 
 QString audioFixture(const QString& relative)
 {
@@ -41,7 +46,7 @@ std::string testName(const char* fixture)
     return name;
 }
 
-QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode)
+QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode, QByteArray* errors)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -49,6 +54,8 @@ QByteArray runTool(const QString& program, const QStringList& arguments, int* ex
     process.waitForFinished(-1);
     if (exitCode)
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (errors)
+        *errors = process.readAllStandardError();
     return process.readAllStandardOutput();
 }
 
@@ -248,15 +255,30 @@ QAudioDeviceInfo monitorDevice()
     return QAudioDeviceInfo();
 }
 
-QString toneWav(const QString& folder, double seconds, double frequency)
+namespace {
+
+// A 16-bit stereo WAV at 44.1 kHz of sox's sine of that frequency text.
+QString sineWav(const QString& folder, double seconds, const QString& frequency)
 {
     const QString path = QString("%1/tone_%2_%3.wav").arg(folder).arg(seconds).arg(frequency);
     int status = -1;
     runTool("sox", {"-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", QString::number(seconds),
-                    "sine", QString::number(frequency), "vol", "0.5"},
+                    "sine", frequency, "vol", "0.5"},
             &status);
     EXPECT_EQ(status, 0);
     return path;
+}
+
+} // namespace
+
+QString toneWav(const QString& folder, double seconds, double frequency)
+{
+    return sineWav(folder, seconds, QString::number(frequency));
+}
+
+QString sweepWav(const QString& folder, double seconds, double from, double to)
+{
+    return sineWav(folder, seconds, QString("%1-%2").arg(from).arg(to));
 }
 
 SinkPlayer::SinkPlayer(const QString& file)
@@ -322,4 +344,183 @@ ToneSpan toneSpan(const std::vector<qint16>& samples, int channels, int sampleRa
                                      samples.begin() + (last - margin) * channels);
     span.frequency = toneFrequency(middle, channels, sampleRate);
     return span;
+}
+
+QString systemLameLibraryName()
+{
+    void* library = dlopen("libmp3lame.so.0", RTLD_LAZY | RTLD_LOCAL);
+    EXPECT_TRUE(library) << "no libmp3lame.so.0";
+    if (!library)
+        return QString();
+    using Version = const char* (*)();
+    const auto version = reinterpret_cast<Version>(dlsym(library, "get_lame_version"));
+    const QString name =
+        QString("LAME MP3 Library: libmp3lame.so.0 (%1)").arg(version ? QString::fromLatin1(version()) : QString());
+    dlclose(library);
+    return name;
+}
+
+namespace {
+
+// The first MPEG frame of an MP3 file, behind an ID3v2 tag; empty when
+// there is none.
+QByteArray firstMp3Frame(const QByteArray& file)
+{
+    qint64 at = 0;
+    if (file.startsWith("ID3") && file.size() >= 10) {
+        const auto* b = reinterpret_cast<const uchar*>(file.constData());
+        at = 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f))
+           + ((b[5] & 0x10) ? 10 : 0);
+    }
+    if (at + 4 > file.size())
+        return QByteArray();
+    const int length = oxmp3_header_frame_length(reinterpret_cast<const uint8_t*>(file.constData() + at));
+    return length > 0 ? file.mid(int(at), length) : QByteArray();
+}
+
+// ffmpeg's decode as one channel, from the start or from -ss at, for at
+// most `seconds` (0: to the end); errors receives what it reports.
+std::vector<double> monoDecode(const QString& path, QByteArray* errors, double at = -1, double seconds = 0)
+{
+    QStringList arguments{"-nostdin", "-v", "error"};
+    if (at >= 0)
+        arguments << "-ss" << QString::number(at, 'f', 6);
+    arguments << "-i" << path;
+    if (seconds > 0)
+        arguments << "-t" << QString::number(seconds, 'f', 6);
+    arguments << "-ac" << "1" << "-f" << "s16le" << "-c:a" << "pcm_s16le" << "-";
+    int status = -1;
+    const QByteArray pcm = runTool("ffmpeg", arguments, &status, errors);
+    EXPECT_EQ(status, 0);
+    std::vector<double> samples(size_t(pcm.size()) / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = qFromLittleEndian<qint16>(pcm.constData() + 2 * i);
+    return samples;
+}
+
+// Normalised correlation of the excerpt with the signal at offset.
+double correlation(const std::vector<double>& signal, size_t offset, const std::vector<double>& excerpt,
+                   size_t step = 1)
+{
+    double product = 0, signalEnergy = 0, excerptEnergy = 0;
+    for (size_t i = 0; i < excerpt.size(); i += step) {
+        const double s = signal[offset + i];
+        product += s * excerpt[i];
+        signalEnergy += s * s;
+        excerptEnergy += excerpt[i] * excerpt[i];
+    }
+    return signalEnergy > 0 && excerptEnergy > 0 ? product / std::sqrt(signalEnergy * excerptEnergy) : 0;
+}
+
+// Where the excerpt lies in the signal (in samples), with how well it
+// matches there (1 is a perfect match); -1 when it is longer.
+std::pair<qint64, double> locate(const std::vector<double>& signal, const std::vector<double>& excerpt)
+{
+    if (excerpt.empty() || excerpt.size() > signal.size())
+        return {-1, 0};
+    // Every fourth sample first, then every sample near the best.
+    const size_t last = signal.size() - excerpt.size();
+    size_t best = 0;
+    double bestMatch = -2;
+    for (size_t at = 0; at <= last; at += 4) {
+        const double match = correlation(signal, at, excerpt, 4);
+        if (match > bestMatch) {
+            bestMatch = match;
+            best = at;
+        }
+    }
+    const size_t from = best >= 8 ? best - 8 : 0;
+    const size_t to = std::min(last, best + 8);
+    bestMatch = -2;
+    for (size_t at = from; at <= to; ++at) {
+        const double match = correlation(signal, at, excerpt);
+        if (match > bestMatch) {
+            bestMatch = match;
+            best = at;
+        }
+    }
+    return {qint64(best), bestMatch};
+}
+
+} // namespace
+
+void expectSeekableMp3(const QString& path)
+{
+    SCOPED_TRACE(path.toStdString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray first = firstMp3Frame(file.readAll());
+    EXPECT_TRUE(first.contains("Xing") || first.contains("Info")) << "no Xing or Info frame first";
+    EXPECT_TRUE(first.contains("LAME")) << "no LAME tag in the first frame";
+
+    // ffprobe's duration runs from time 0, where LAME's delay starts; its
+    // start time is where the audio does. (A LAME tag with replay gain adds
+    // fields behind these.)
+    QByteArray warnings;
+    const QList<QByteArray> stream =
+        runTool("ffprobe", {"-v", "warning", "-select_streams", "a:0", "-show_entries",
+                            "stream=sample_rate,start_time,duration", "-of", "csv=p=0", path},
+                nullptr, &warnings)
+            .trimmed()
+            .split(',');
+    EXPECT_FALSE(warnings.contains("Estimating duration from bitrate")) << warnings.toStdString();
+    ASSERT_GE(stream.size(), 3);
+    const int rate = stream[0].toInt();
+    ASSERT_GT(rate, 0);
+    const double probed = stream[2].toDouble() - stream[1].toDouble();
+
+    QByteArray errors;
+    const std::vector<double> whole = monoDecode(path, &errors);
+    EXPECT_EQ(errors, "");
+    const double decoded = double(whole.size()) / rate;
+    EXPECT_NEAR(probed, decoded, 0.05);
+
+    // The audio from a little behind the seek point is looked for in the
+    // whole decode: after a seek the decoder gives silence until its bit
+    // reservoir has filled again (about 0.1 s).
+    const double target = decoded / 2;
+    const double settle = 0.2;
+    std::vector<double> excerpt = monoDecode(path, nullptr, target, settle + 0.1);
+    ASSERT_GT(excerpt.size(), size_t(settle * rate));
+    excerpt.erase(excerpt.begin(), excerpt.begin() + qint64(settle * rate));
+    const std::pair<qint64, double> found = locate(whole, excerpt);
+    EXPECT_GT(found.second, 0.8) << "the audio after the seek is nowhere in the file";
+    EXPECT_NEAR(double(found.first) / rate - settle, target, 0.1);
+}
+
+FakeLame::FakeLame(const QByteArray& body)
+{
+    QDir(m_folder.path()).mkpath("bin");
+    m_path = m_folder.path() + "/bin/lame";
+    QFile script(m_path);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho $$ > '" + m_folder.path().toUtf8() + "/pid'\n" + body + "\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    QSettings().setValue("Settings/LameAppLocation", m_path);
+}
+
+qint64 FakeLame::pid() const
+{
+    QFile file(m_folder.path() + "/pid");
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : -1;
+}
+
+bool FakeLame::gone() const
+{
+    const qint64 leader = pid();
+    if (leader <= 0)
+        return false;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!entry.toInt() || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid pgrp ...
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const bool inGroup = fields.size() > 2 && fields[2].toLongLong() == leader;
+        if ((entry.toLongLong() == leader || inGroup) && fields[0] != "Z")
+            return false;
+    }
+    return true;
 }

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <string>
@@ -21,8 +22,10 @@ QString audioFixture(const QString& relative);
 // A fixture's path as a test name: letters, digits and underscores.
 std::string testName(const char* fixture);
 
-// Runs a program; its standard output. exitCode receives its exit status.
-QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
+// Runs a program; its standard output. exitCode receives its exit status,
+// errors its standard error.
+QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr,
+                   QByteArray* errors = nullptr);
 
 // Interleaved little-endian PCM of the given rate, channels and sample size.
 QAudioFormat pcmFormat(int rate, int channels, int bits = 16, QAudioFormat::SampleType type = QAudioFormat::SignedInt);
@@ -87,6 +90,40 @@ QString convertToWav(OxRepackInfoPtrListPtr list, const QString& wavPath, double
 // The PCM behind a 44-byte WAV header.
 std::vector<qint16> wavSamples(const QString& path);
 
+// The name the LAME library encoder takes with the system's libmp3lame,
+// "LAME MP3 Library: libmp3lame.so.0 (<version>)" with the version that
+// library gives: whatever LAME the machine has.
+QString systemLameLibraryName();
+
+// What players need of an MP3 file, judged with ffprobe and ffmpeg: its
+// first frame (behind an ID3v2 tag) is a Xing or Info frame with a LAME
+// tag; ffprobe gives its duration without estimating it from the bit rate,
+// within 0.05 s of the length ffmpeg decodes, which it decodes without an
+// error; and ffmpeg's -ss to half that length lands within 0.1 s of it,
+// found by matching the audio decoded from there against the whole
+// decode. The middle of the audio must be like no other part (a sweep).
+void expectSeekableMp3(const QString& path);
+
+// A stand-in for the lame program: a shell script in a bin folder of its
+// own that notes its process id and then runs the body (with the program's
+// arguments). "Settings/LameAppLocation" names it, so that the program
+// encoder is the one offered.
+class FakeLame
+{
+public:
+    explicit FakeLame(const QByteArray& body);
+    QString path() const { return m_path; }
+    // Its process id; -1 before it has started.
+    qint64 pid() const;
+    // It has started, and neither it nor anything left in its process
+    // group runs any more (a killed one not yet reaped counts as gone).
+    bool gone() const;
+
+private:
+    QTemporaryDir m_folder;
+    QString m_path;
+};
+
 // The largest difference between two sample sequences over their common
 // length.
 int maxDifference(const std::vector<qint16>& a, const std::vector<qint16>& b, size_t offsetB = 0);
@@ -115,6 +152,8 @@ private:
 QAudioDeviceInfo monitorDevice();
 // A 16-bit stereo WAV at 44.1 kHz of a sine tone at half scale.
 QString toneWav(const QString& folder, double seconds, double frequency);
+// The same of a sine sweeping from one frequency to another.
+QString sweepWav(const QString& folder, double seconds, double from, double to);
 
 // Plays a file into the null sink while it lives (paplay).
 class SinkPlayer

@@ -22,7 +22,9 @@
 #include <cmath>
 #include <csignal>
 #include <unistd.h>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -82,6 +84,8 @@ struct Encoded
     QByteArray mp3;
     bool initialised = false;
     int secondFlushBytes = -1;
+    QByteArray headerBeforeEnd; // EncodedStreamHeader before the end
+    QByteArray header;          // and after it
 };
 
 // Encodes in blocks as the sink does, then drains until nothing comes out,
@@ -96,6 +100,7 @@ Encoded encode(audio_lib& codec, const QByteArray& pcm, int channels, int bits, 
     std::vector<uchar> out(size_t(channels) * 24 * 1024 * 1024);
     const int block = 4096 * channels * bits / 8;
     int outLen = 0;
+    result.headerBeforeEnd = codec.EncodedStreamHeader();
     for (int at = 0; at < pcm.size(); at += block) {
         const int len = std::min(block, int(pcm.size()) - at);
         EXPECT_EQ(codec.encodeMP3(reinterpret_cast<const uchar*>(pcm.constData()) + at, len, out.data(),
@@ -108,13 +113,9 @@ Encoded encode(audio_lib& codec, const QByteArray& pcm, int channels, int bits, 
     } while (outLen > 0);
     EXPECT_EQ(codec.encodeMP3(out.data(), 0, out.data(), int(out.size()), &outLen), 0);
     result.secondFlushBytes = outLen;
+    result.header = codec.EncodedStreamHeader();
     codec.ExitMP3();
     return result;
-}
-
-bool processGone(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 // The processes this one has started and not yet reaped.
@@ -201,18 +202,19 @@ TEST_F(LameEncoderTest, ProgramArguments)
         const char* arguments;
     };
     const Row rows[] = {
-        {2, 16, 44100, bitrate_mode_cbr, 128, -1, 1.0, 0, "-r -b 128 --cbr -s 44100 - -"},
-        {2, 16, 44100, bitrate_mode_abr, 96, -1, 1.0, 0, "-r --abr 96 -s 44100 - -"},
-        {1, 16, 22050, bitrate_mode_vbr, -1, 2, 1.0, 0, "-r -m m -V 2 -s 22050 - -"},
-        {2, 24, 44100, bitrate_mode_cbr, 192, -1, 1.0, 44100, "-r --bitwidth 24 -b 192 --cbr --resample 44100 -s 44100 - -"},
-        {2, 16, 44100, bitrate_mode_cbr, 128, -1, 0.9, 0, "-r -b 128 --cbr -s 49000 - -"},
+        {2, 16, 44100, bitrate_mode_cbr, 128, -1, 1.0, 0, "-r -b 128 --cbr -s 44100 - out.mp3"},
+        {2, 16, 44100, bitrate_mode_abr, 96, -1, 1.0, 0, "-r --abr 96 -s 44100 - out.mp3"},
+        {1, 16, 22050, bitrate_mode_vbr, -1, 2, 1.0, 0, "-r -m m -V 2 -s 22050 - out.mp3"},
+        {2, 24, 44100, bitrate_mode_cbr, 192, -1, 1.0, 44100, "-r --bitwidth 24 -b 192 --cbr --resample 44100 -s 44100 - out.mp3"},
+        {2, 16, 44100, bitrate_mode_cbr, 128, -1, 0.9, 0, "-r -b 128 --cbr -s 49000 - out.mp3"},
         // A 48 kHz input recorded as 44.1 kHz: the sink's rate and factor.
-        {2, 16, 44100, bitrate_mode_vbr, -1, 4, 44100.0 / 48000, 44100, "-r -V 4 --resample 44100 -s 48000 - -"},
-        {1, 8, 8000, bitrate_mode_cbr, 0, -1, 1.0, 0, "-r --bitwidth 8 -m m -s 8000 - -"},
-        {2, 16, 32000, bitrate_mode_abr, 0, -1, 1.0, 0, "-r -s 32000 - -"},
+        {2, 16, 44100, bitrate_mode_vbr, -1, 4, 44100.0 / 48000, 44100, "-r -V 4 --resample 44100 -s 48000 - out.mp3"},
+        {1, 8, 8000, bitrate_mode_cbr, 0, -1, 1.0, 0, "-r --bitwidth 8 -m m -s 8000 - out.mp3"},
+        {2, 16, 32000, bitrate_mode_abr, 0, -1, 1.0, 0, "-r -s 32000 - out.mp3"},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(audio_cmdlib::Arguments(r.channels, r.bits, r.rate, r.mode, r.kbps, r.quality, r.factor, r.resample)
+        EXPECT_EQ(audio_cmdlib::Arguments(r.channels, r.bits, r.rate, r.mode, r.kbps, r.quality, r.factor, r.resample,
+                                          "out.mp3")
                       .join(' '),
                   r.arguments);
 }
@@ -257,7 +259,7 @@ TEST_P(LameEncode, OutputAsAskedFor)
     ASSERT_FALSE(encoders.isEmpty());
     audio_lib::Ptr codec = encoders.first();
     ASSERT_EQ(codec->GetCodecName(),
-              useLibrary ? "LAME MP3 Library: libmp3lame.so.0 (3.100)" : "LAME MP3 External Encoder");
+              useLibrary ? systemLameLibraryName() : "LAME MP3 External Encoder");
 
     // The samples arrive at the true input rate: the sink's rate before
     // the factor.
@@ -267,30 +269,34 @@ TEST_P(LameEncode, OutputAsAskedFor)
                                    c.rate, c.mode, c.kbps, c.quality, c.factor, c.resample);
     ASSERT_TRUE(encoded.initialised) << codec->errorText().toStdString();
     EXPECT_EQ(encoded.secondFlushBytes, 0);
+    // The file as the sink leaves it: the tag frame over the reserved one.
+    ASSERT_FALSE(encoded.header.isEmpty());
     const QString path = folder.path() + "/out.mp3";
-    writeFile(path, encoded.mp3);
+    writeFile(path, QByteArray(encoded.mp3).replace(0, encoded.header.size(), encoded.header));
 
     const ProbedStream probed = probeAudio(path);
     EXPECT_EQ(probed.codec, "mp3");
     EXPECT_EQ(probed.sampleRate, c.outRate);
     EXPECT_EQ(probed.channels, c.channels);
     if (c.outBitRate > 0)
+        // (The program's LAME tag carries replay gain, which ffprobe adds
+        // as further fields.)
         EXPECT_EQ(runTool("ffprobe", {"-v", "error", "-show_entries", "stream=bit_rate", "-of", "csv=p=0", path})
                       .trimmed()
+                      .split(',')
+                      .first()
                       .toInt(),
                   c.outBitRate);
 
-    // Every input sample comes out, behind LAME's 576 samples of delay and
-    // before at least one and less than two frames of padding.
+    // Every input sample comes out, and no more: the LAME tag tells the
+    // decoder LAME's delay and padding (a resampled stream may differ by a
+    // few samples).
     int channels = 0;
     const std::vector<qint16> decoded = ffmpegDecode(path, &channels);
     ASSERT_EQ(channels, c.channels);
     const qint64 decodedFrames = qint64(decoded.size()) / channels;
-    const int frameLength = c.outRate >= 32000 ? 1152 : 576;
     const qint64 expected = qint64(std::llround(double(frames) * c.outRate / inputRate));
-    const qint64 padding = decodedFrames - expected - 576;
-    EXPECT_GE(padding, frameLength - (c.factor != 1.0 ? 64 : 0));
-    EXPECT_LT(padding, 2 * frameLength);
+    EXPECT_NEAR(decodedFrames, expected, c.factor != 1.0 ? 64 : 0);
     // The tone, away from the quiet delay and padding.
     const size_t margin = size_t(c.outRate / 4) * channels;
     const std::vector<qint16> middle(decoded.begin() + margin, decoded.end() - margin);
@@ -338,28 +344,54 @@ TEST_F(LameEncoderTest, ConversionThroughTheSink)
     }
 }
 
-TEST_F(LameEncoderTest, LibraryOutputStartsWithAudio)
+// LAME reserves the first frame of the stream and gives its Xing or Info
+// frame with the LAME tag only at the end; the sink writes it over the
+// reserved one (the whole files are judged in the conversion and recording
+// tests).
+TEST_F(LameEncoderTest, TagFrameForTheReservedFirstFrame)
 {
-    // Without a tag frame the first frame already carries the tone: its
-    // main data is not all zeros, and no "Xing" or "Info" tag is anywhere.
-    audio_dlllib library{boost::shared_ptr<OxAudioFrameReader>()};
-    const Encoded encoded =
-        encode(library, tone(44100, 2, 16, 44100, 1000), 2, 16, 44100, bitrate_mode_cbr, 128, -1, 1.0, 0);
-    ASSERT_TRUE(encoded.initialised);
-    ASSERT_GT(encoded.mp3.size(), 417 * 2);
-    EXPECT_FALSE(encoded.mp3.contains("Xing"));
-    EXPECT_FALSE(encoded.mp3.contains("Info"));
-    // 128 kbit/s at 44.1 kHz: frames of 417 or 418 bytes, 32 bytes of side
-    // information behind the 4-byte header.
-    const QByteArray firstFrame = encoded.mp3.mid(36, 417 - 36);
-    EXPECT_NE(firstFrame.count('\0'), firstFrame.size());
-    // The program's output has as many frames.
     QTemporaryDir folder;
-    setLocation(programCopy(folder.path()));
-    audio_cmdlib program{boost::shared_ptr<OxAudioFrameReader>()};
-    const Encoded byProgram =
-        encode(program, tone(44100, 2, 16, 44100, 1000), 2, 16, 44100, bitrate_mode_cbr, 128, -1, 1.0, 0);
-    EXPECT_EQ(byProgram.mp3.size(), encoded.mp3.size());
+    const QString program = programCopy(folder.path());
+    struct Row
+    {
+        bitrate_mode mode;
+        int kbps, quality;
+        const char* tag;
+    };
+    for (const Row& row : {Row{bitrate_mode_cbr, 128, -1, "Info"}, Row{bitrate_mode_vbr, -1, 4, "Xing"}}) {
+        SCOPED_TRACE(row.tag);
+        int firstFrameLength = 0;
+        for (const bool useLibrary : {true, false}) {
+            SCOPED_TRACE(useLibrary ? "library" : "program");
+            setLocation(useLibrary ? QString() : program);
+            std::unique_ptr<audio_lib> codec;
+            if (useLibrary)
+                codec.reset(new audio_dlllib(boost::shared_ptr<OxAudioFrameReader>()));
+            else
+                codec.reset(new audio_cmdlib(boost::shared_ptr<OxAudioFrameReader>()));
+            const Encoded encoded = encode(*codec, tone(44100, 1, 16, 44100, 1000), 1, 16, 44100, row.mode, row.kbps,
+                                           row.quality, 1.0, 0);
+            ASSERT_TRUE(encoded.initialised) << codec->errorText().toStdString();
+            EXPECT_EQ(encoded.headerBeforeEnd, "");
+            const QByteArray& header = encoded.header;
+            ASSERT_GT(header.size(), 4);
+            // The reserved frame: as long, with the same frame header. The
+            // library leaves it blank; the program's file may be read only
+            // once the program has filled it.
+            EXPECT_EQ(header.left(4), encoded.mp3.left(4));
+            const QByteArray reserved = encoded.mp3.left(header.size());
+            if (useLibrary) {
+                EXPECT_FALSE(reserved.contains(row.tag));
+                EXPECT_FALSE(reserved.contains("LAME"));
+            }
+            EXPECT_TRUE(header.contains(row.tag));
+            EXPECT_TRUE(header.contains("LAME"));
+            // Both codecs reserve the same frame.
+            if (firstFrameLength == 0)
+                firstFrameLength = header.size();
+            EXPECT_EQ(header.size(), firstFrameLength);
+        }
+    }
 }
 
 // ---- Where LAME is looked for ------------------------------------------
@@ -383,7 +415,7 @@ TEST_F(LameEncoderTest, SearchAndValidity)
     QFile::copy("/usr/bin/lame", root + "/other/tools/lame");
     QFile::copy(kSystemLibrary, root + "/other/lib/libmp3lame.so.0");
 
-    const QString libraryName = "LAME MP3 Library: libmp3lame.so.0 (3.100)";
+    const QString libraryName = systemLameLibraryName();
     const QString programName = "LAME MP3 External Encoder";
     const QString aacName = "Core Audio AAC Encoder";
     struct Row
@@ -441,35 +473,13 @@ TEST_F(LameEncoderTest, RefusesWhatLameCannotEncode)
 
 // ---- Program failures ----------------------------------------------------
 
-// A stand-in for the lame program: a shell script that first notes its
-// process id, then runs the body.
-struct FakeProgram
-{
-    QTemporaryDir folder;
-    QString path;
-
-    explicit FakeProgram(const QByteArray& body)
-    {
-        QDir(folder.path()).mkpath("bin");
-        path = folder.path() + "/bin/lame";
-        writeFile(path, "#!/bin/sh\necho $$ > '" + pidFile().toUtf8() + "'\n" + body + "\n", true);
-        setLocation(path);
-    }
-    QString pidFile() const { return folder.path() + "/pid"; }
-    qint64 pid() const
-    {
-        QFile file(pidFile());
-        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : -1;
-    }
-};
-
 TEST_F(LameEncoderTest, ProgramComplainingAtStartFails)
 {
-    FakeProgram fake("echo 'lame: unrecognized option --bogus' >&2\nexec sleep 1000");
+    FakeLame fake("echo 'lame: unrecognized option --bogus' >&2\nexec sleep 1000");
     audio_cmdlib program{boost::shared_ptr<OxAudioFrameReader>()};
     EXPECT_FALSE(program.InitMP3(2, 16, 44100, 0, bitrate_mode_cbr, 128, -1, 1.0, 2, 0, true));
     EXPECT_EQ(program.errorText(), "lame: unrecognized option --bogus\n");
-    EXPECT_TRUE(processGone(fake.pid()));
+    EXPECT_TRUE(fake.gone());
 }
 
 TEST_F(LameEncoderTest, MissingProgramFails)
@@ -481,22 +491,26 @@ TEST_F(LameEncoderTest, MissingProgramFails)
     EXPECT_EQ(program.errorText(), "The LAME encoder was not found at the specified location: '/nonexistent/bin/lame'.");
 }
 
-// How a stream with a program that never ends is ended.
-enum class Ending { Cancel, Destroy, Overfill, Drain };
+// How a stream with a program that never ends is ended: at once when the
+// codec is ended, destroyed or cancelled (from another thread, while it
+// waits for the program to take its input or to finish), after the idle
+// limit when nobody gives up on it. The program is a script that starts
+// another: both go.
+enum class Ending { Exit, Destroy, CancelWhileFeeding, CancelWhileDraining, Overfill, Drain };
 
 class NeverEndingProgram : public LameEncoderTest, public ::testing::WithParamInterface<Ending>
 {
 };
 
-TEST_P(NeverEndingProgram, LeavesNoChild)
+TEST_P(NeverEndingProgram, LeavesNoProcess)
 {
-    FakeProgram fake("exec sleep 1000");
+    FakeLame fake("sleep 1000");
     auto program = std::make_unique<audio_cmdlib>(boost::shared_ptr<OxAudioFrameReader>());
     ASSERT_TRUE(program->InitMP3(2, 16, 44100, 0, bitrate_mode_cbr, 128, -1, 1.0, 2, 0, true))
         << program->errorText().toStdString();
     const qint64 pid = fake.pid();
     ASSERT_GT(pid, 0);
-    EXPECT_FALSE(processGone(pid));
+    EXPECT_FALSE(fake.gone());
 
     std::vector<uchar> out(1024 * 1024);
     int outLen = 0;
@@ -504,48 +518,72 @@ TEST_P(NeverEndingProgram, LeavesNoChild)
     // Below the bound the program need not take anything.
     EXPECT_EQ(program->encodeMP3(reinterpret_cast<const uchar*>(block.constData()), block.size(), out.data(),
                                  int(out.size()), &outLen), 0);
+    auto feedUntilFailure = [&] {
+        int result = 0;
+        for (int i = 0; i < 20 && result == 0; ++i)
+            result = program->encodeMP3(reinterpret_cast<const uchar*>(block.constData()), block.size(), out.data(),
+                                        int(out.size()), &outLen);
+        return result;
+    };
+    std::thread canceller;
+    auto cancelSoon = [&] {
+        canceller = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            program->CancelEncoding();
+        });
+    };
     QElapsedTimer clock;
     clock.start();
-    switch (GetParam()) {
-    case Ending::Cancel:
+    const Ending ending = GetParam();
+    switch (ending) {
+    case Ending::Exit:
         program->ExitMP3();
         break;
     case Ending::Destroy:
         program.reset();
         break;
-    case Ending::Overfill: {
-        int result = 0;
-        for (int i = 0; i < 20 && result == 0; ++i)
-            result = program->encodeMP3(reinterpret_cast<const uchar*>(block.constData()), block.size(), out.data(),
-                                        int(out.size()), &outLen);
-        EXPECT_EQ(result, -1);
+    case Ending::CancelWhileFeeding:
+        cancelSoon();
+        EXPECT_EQ(feedUntilFailure(), -1);
+        EXPECT_EQ(program->errorText(), "The LAME encoder was stopped.");
+        break;
+    case Ending::CancelWhileDraining:
+        cancelSoon();
+        EXPECT_EQ(program->encodeMP3(out.data(), 0, out.data(), int(out.size()), &outLen), -1);
+        EXPECT_EQ(program->errorText(), "The LAME encoder was stopped.");
+        break;
+    case Ending::Overfill:
+        EXPECT_EQ(feedUntilFailure(), -1);
         EXPECT_GE(clock.elapsed(), 10000);
         break;
-    }
     case Ending::Drain:
         EXPECT_EQ(program->encodeMP3(out.data(), 0, out.data(), int(out.size()), &outLen), -1);
         EXPECT_EQ(outLen, 0);
         EXPECT_GE(clock.elapsed(), 10000);
         break;
     }
-    EXPECT_TRUE(processGone(pid));
-    EXPECT_LT(clock.elapsed(), 16000);
+    if (canceller.joinable())
+        canceller.join();
+    EXPECT_TRUE(fake.gone());
+    EXPECT_LT(clock.elapsed(), ending == Ending::Overfill || ending == Ending::Drain ? 13000 : 3000);
 }
 
 std::string endingName(const ::testing::TestParamInfo<Ending>& info)
 {
-    const char* names[] = {"Cancel", "Destroy", "Overfill", "Drain"};
+    const char* names[] = {"Exit", "Destroy", "CancelWhileFeeding", "CancelWhileDraining", "Overfill", "Drain"};
     return names[int(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, NeverEndingProgram,
-                         ::testing::Values(Ending::Cancel, Ending::Destroy, Ending::Overfill, Ending::Drain),
+                         ::testing::Values(Ending::Exit, Ending::Destroy, Ending::CancelWhileFeeding,
+                                           Ending::CancelWhileDraining, Ending::Overfill, Ending::Drain),
                          endingName);
 
 TEST_F(LameEncoderTest, ProgramFailingAtTheEndIsAnError)
 {
-    // Takes everything, writes a little, then exits with a failure.
-    FakeProgram fake("cat > /dev/null\nprintf 'partial'\nexit 3");
+    // Takes everything, writes a little into its output file (the last
+    // argument), then exits with a failure.
+    FakeLame fake("cat > /dev/null\nfor last; do :; done\nprintf 'partial' > \"$last\"\nexit 3");
     audio_cmdlib program{boost::shared_ptr<OxAudioFrameReader>()};
     ASSERT_TRUE(program.InitMP3(1, 16, 8000, 0, bitrate_mode_cbr, 32, -1, 1.0, 1, 0, true));
     std::vector<uchar> out(1024 * 1024);
@@ -559,9 +597,10 @@ TEST_F(LameEncoderTest, ProgramFailingAtTheEndIsAnError)
         result = program.encodeMP3(out.data(), 0, out.data(), int(out.size()), &outLen);
         got.append(reinterpret_cast<const char*>(out.data()), outLen);
     } while (result == 0 && outLen > 0);
-    EXPECT_EQ(got, "partial");
+    EXPECT_TRUE(got == "partial" || got.isEmpty()) << got.toStdString();
     EXPECT_EQ(result, -1);
-    EXPECT_TRUE(processGone(fake.pid()));
+    EXPECT_EQ(program.errorText(), "The LAME encoder ended with an error.");
+    EXPECT_TRUE(fake.gone());
 }
 
 } // namespace

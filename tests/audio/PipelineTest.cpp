@@ -329,7 +329,7 @@ TEST_F(CodecFactory, ChoosesByTypeAndDirection)
     EXPECT_EQ(names(audio_lib::AudioLibFactory(none, false, "m4a")), "Core Audio AAC Decoder");
     EXPECT_EQ(names(audio_lib::AudioLibFactory(none, false, "MP3")), "Core Audio AAC Decoder");
     // LAME is found first (the system's library here).
-    const std::string lame = "LAME MP3 Library: libmp3lame.so.0 (3.100), ";
+    const std::string lame = systemLameLibraryName().toStdString() + ", ";
     EXPECT_EQ(names(audio_lib::AudioLibFactory(none, true, "wav")), lame + "Core Audio AAC Encoder, WAV Format");
     EXPECT_EQ(names(audio_lib::AudioLibFactory(none, true, "")), lame + "Core Audio AAC Encoder");
     EXPECT_EQ(names(audio_lib::AudioLibFactory(none, true, "WAV")), lame + "Core Audio AAC Encoder");

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLCDNumber>
@@ -37,7 +38,7 @@
 
 namespace {
 
-const QString kLame = "LAME MP3 Library: libmp3lame.so.0 (3.100)";
+const QString kLame = systemLameLibraryName();
 const QString kAac = "Core Audio AAC Encoder";
 const QString kLameDefault = "LAME encoder: VBR quality 4 (default)";
 const QString kAacDefault = "Core Audio AAC encoder: 44100Hz, 160 kbps (CBR)";
@@ -538,6 +539,25 @@ TEST_F(RecordDialogTest, DiscardAsksFirst)
     QTest::mouseClick(d.button(QDialogButtonBox::Discard), Qt::LeftButton);
     EXPECT_FALSE(d.dialog->isVisible());
     EXPECT_EQ(d.dialog->result(), QDialog::Rejected);
+}
+
+// Closing does not wait for a lame program that takes nothing and never
+// ends, and leaves nothing of it running.
+TEST_F(RecordDialogTest, ClosingDoesNotWaitForAHungLame)
+{
+    FakeLame hung("sleep 1000");
+    auto d = std::make_unique<Dialog>(devices);
+    ASSERT_EQ(d->encoders()->currentText(), "LAME MP3 External Encoder");
+    startRecording(*d);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        ModalAnswerer yes({ModalAnswerer::Box(QMessageBox::Yes)});
+        d->dialog->close();
+    }
+    d.reset();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(hung.gone());
 }
 
 // ---- Settings ---------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "OxInputLevel.h"
 #include "OxRecordThread.h"
 #include "audio_cmdlib.h"
+#include "audio_dlllib.h"
 #include "audio_lib.h"
 
 #include <QDataStream>
@@ -289,6 +290,75 @@ TEST_F(RecordThreadTest, EncoderFailingWhileRecordingEndsTheThreadWithItsReason)
         << session.thread().m_errorText.toStdString();
     ASSERT_FALSE(session.states.empty());
     EXPECT_EQ(session.states.back(), QAudio::StoppedState);
+}
+
+// ---- MP3 files players can seek in ------------------------------------------
+
+// Both LAME encoders write a Xing or Info frame with the LAME tag into a
+// recording, so that players know its length and can seek. Every encoder,
+// format and channel count records the same sweep at once.
+TEST_F(RecordThreadTest, LameRecordingsArePlayableFilesPlayersCanSeekIn)
+{
+    struct Format
+    {
+        const char* name;
+        bitrate_mode mode;
+        int kbps, quality, rate;
+    };
+    const Format formats[] = {{"Vbr4_44100", bitrate_mode_vbr, -1, 4, 44100},
+                              {"Vbr4_48000", bitrate_mode_vbr, -1, 4, 48000},
+                              {"Cbr128", bitrate_mode_cbr, 128, -1, 44100}};
+    struct Take
+    {
+        QString name;
+        std::unique_ptr<OxRecordThread> thread;
+    };
+    QSettings().setValue("Settings/LameAppLocation", "");
+    std::vector<Take> takes;
+    const boost::shared_ptr<OxAudioFrameReader> none;
+    for (const bool library : {true, false}) {
+        for (const Format& f : formats) {
+            for (const int channels : {1, 2}) {
+                const audio_lib::Ptr encoder(library ? static_cast<audio_lib*>(new audio_dlllib(none))
+                                                     : static_cast<audio_lib*>(new audio_cmdlib(none)));
+                Take take{QString("%1_%2_%3").arg(library ? "Library" : "Program", f.name).arg(channels),
+                          std::make_unique<OxRecordThread>(monitorDevice(), pcmFormat(f.rate, channels), encoder,
+                                                           f.mode, f.kbps, f.quality, 1.0, channels, f.rate)};
+                take.thread->start(QThread::HighPriority);
+                takes.push_back(std::move(take));
+            }
+        }
+    }
+    // Nothing is taken until every take has started.
+    for (Take& take : takes) {
+        take.thread->waitForInitialisation();
+        ASSERT_EQ(take.thread->m_errorText, "") << take.name.toStdString();
+        take.thread->setSuspendAudio(true);
+    }
+    // Then about 2 s of the sweep, which goes on until the last take has
+    // stopped.
+    SinkPlayer player(sweepWav(folder.path(), 8, 200, 2000));
+    pump(500);
+    for (Take& take : takes)
+        take.thread->setSuspendAudio(false);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return std::all_of(takes.begin(), takes.end(),
+                               [](const Take& t) { return t.thread->getTotalBytesWritten() > 0; });
+        },
+        5000));
+    pump(2000);
+    for (Take& take : takes) {
+        take.thread->StopAudioRecording();
+        const boost::shared_ptr<QTemporaryFile> file = take.thread->getDestFile();
+        ASSERT_TRUE(file);
+        take.name = folder.path() + "/" + take.name + ".mp3";
+        ASSERT_EQ(AudioInfo::CopyTempFileHeaderAndFrames(*file, take.name, false, 0, 0), "");
+    }
+    for (Take& take : takes) {
+        expectSeekableMp3(take.name);
+        EXPECT_TRUE(pumpUntil([&] { return take.thread->isFinished(); }));
+    }
 }
 
 // ---- The input level --------------------------------------------------------

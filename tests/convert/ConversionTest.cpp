@@ -15,10 +15,13 @@
 #include "OxRepackInfoPtrList.h"
 #include "OxTagInfo.h"
 #include "OxTagProperty.h"
+#include "audio_cmdlib.h"
+#include "audio_dlllib.h"
 #include "audio_wavlib.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSemaphore>
@@ -27,6 +30,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -423,6 +427,105 @@ TEST_F(ConversionTest, ASavedConversionClosesWithTheRatingPromptAndAUsageFlag)
         ASSERT_EQ(script.seen.size(), c.steps.size());
         EXPECT_EQ(script.seen.back().kind == "OxRateAppDlg", !c.flags.isEmpty());
         EXPECT_EQ(UsageFlags(), c.flags);
+    }
+}
+
+// ---- MP3 files players can seek in -------------------------------------------
+
+enum class Lame { Library, Program };
+
+struct LameFormat
+{
+    const char* name;
+    const char* description;
+    int rate;
+};
+
+const LameFormat kLameFormats[] = {
+    {"Vbr4_44100", "LAME encoder: VBR quality 4 (default)", 44100},
+    {"Vbr4_48000", "LAME encoder: VBR quality 4 (default)", 48000},
+    {"Cbr128", "LAME encoder: 44100Hz, 128 kbps (CBR)", 44100},
+};
+
+class LameConversion : public ConversionTest,
+                       public ::testing::WithParamInterface<std::tuple<Lame, LameFormat, int>>
+{
+};
+
+// Both LAME encoders write a Xing or Info frame with the LAME tag, so that
+// players know the length and can seek.
+TEST_P(LameConversion, WritesAFilePlayersCanSeekIn)
+{
+    const Lame lame = std::get<0>(GetParam());
+    const LameFormat wanted = std::get<1>(GetParam());
+    const int channels = std::get<2>(GetParam());
+    QSettings().setValue("Settings/LameAppLocation", "");
+    const boost::shared_ptr<OxAudioFrameReader> none;
+    const audio_lib::Ptr encoder(lame == Lame::Library ? static_cast<audio_lib*>(new audio_dlllib(none))
+                                                       : static_cast<audio_lib*>(new audio_cmdlib(none)));
+    ASSERT_TRUE(encoder->IsValid());
+    const OxRepackInfoPtrListPtr sweep = Open(fixturePath("convert", "sweep6.mp3"));
+    ASSERT_TRUE(sweep);
+    supported_format format = FormatOf(encoder, wanted.description);
+    format.sampleRate = wanted.rate;
+    format.channels = channels;
+    bool ok = false;
+    auto worker = Convert({sweep->Select(0, -1)}, encoder, format, 1.0, 0.0, {}, &ok);
+    ASSERT_TRUE(ok);
+    const QString out = Out("converted.mp3");
+    bool saved = false;
+    Save(*worker, out, &saved);
+    ASSERT_TRUE(saved);
+    const ProbedFile probed = Probe(out);
+    EXPECT_EQ(probed.sampleRate, wanted.rate);
+    EXPECT_EQ(probed.channels, channels);
+    expectSeekableMp3(out);
+}
+
+std::string lameConversionName(const ::testing::TestParamInfo<std::tuple<Lame, LameFormat, int>>& info)
+{
+    return std::string(std::get<0>(info.param) == Lame::Library ? "Library_" : "Program_")
+         + std::get<1>(info.param).name + (std::get<2>(info.param) == 1 ? "_Mono" : "_Stereo");
+}
+
+INSTANTIATE_TEST_SUITE_P(EncodersFormatsChannels, LameConversion,
+                         ::testing::Combine(::testing::Values(Lame::Library, Lame::Program),
+                                            ::testing::ValuesIn(kLameFormats), ::testing::Values(1, 2)),
+                         lameConversionName);
+
+// ---- A lame program that hangs ---------------------------------------------------
+
+// Cancelling does not wait for a lame that takes nothing and never ends,
+// and leaves nothing of it running, whether the conversion waits for it to
+// take audio or is about to drain it.
+TEST_F(ConversionTest, CancelDoesNotWaitForAHungLame)
+{
+    for (const bool waitingToFeed : {true, false}) {
+        SCOPED_TRACE(waitingToFeed ? "waiting to feed" : "before the end");
+        FakeLame hung("sleep 1000");
+        const audio_lib::Ptr encoder(new audio_cmdlib(boost::shared_ptr<OxAudioFrameReader>()));
+        supported_format format = FormatOf(encoder, "LAME encoder: 44100Hz, 128 kbps (CBR)");
+        format.channels = 2;
+        // 20 s of audio fill the program's input beyond the codec's bound
+        // (about 6 s); a tenth of a second does not.
+        OxConvertWorker worker(controller, {waitingToFeed ? m_document->Select(0, -1) : m_document->Select(0, 4)},
+                               window);
+        ASSERT_TRUE(worker.initializeAudio(encoder, &format, 1.0, 0.0));
+        if (!waitingToFeed)
+            worker.m_pDecodeThread->setSuspendAudio(true);
+        worker.m_pDecodeThread->start();
+        const qint64 bound = 1024 * 1024;
+        ASSERT_TRUE(WaitFor([&] {
+            return hung.pid() > 0
+                && (!waitingToFeed || worker.m_pDecodeThread->getTotalBytesWritten() >= bound - 200000);
+        }));
+        // It is stuck in the program's input (or paused) now.
+        QThread::msleep(300);
+        QElapsedTimer clock;
+        clock.start();
+        worker.StopConversion();
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_TRUE(hung.gone());
     }
 }
 
