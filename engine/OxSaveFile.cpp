@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -13,6 +14,11 @@
 #include <unistd.h>
 
 namespace {
+
+// Content is written in blocks of this size.
+constexpr size_t kBlockSize = 4 << 20;
+// Write-back is started for every this many bytes written.
+constexpr qint64 kWriteBackStep = 8 << 20;
 
 QString tr(const char* text)
 {
@@ -89,15 +95,99 @@ bool OxSaveFile::open(const QString& target)
 
 bool OxSaveFile::write(const char* data, qint64 size)
 {
-    if (m_temp.write(data, size) == size)
-        return true;
-    m_error = tr("Failed to write the file: %1").arg(m_temp.errorString());
+    if (m_block.empty())
+        m_block.resize(kBlockSize);
+    while (size > 0) {
+        if (m_blockUsed == m_block.size() && !flushBlock())
+            return false;
+        const size_t n = std::min(static_cast<size_t>(size), m_block.size() - m_blockUsed);
+        std::copy(data, data + n, m_block.begin() + static_cast<std::ptrdiff_t>(m_blockUsed));
+        m_blockUsed += n;
+        data += n;
+        size -= static_cast<qint64>(n);
+    }
+    return true;
+}
+
+bool OxSaveFile::copyRange(QFileDevice& source, qint64 offset, qint64 length)
+{
+    if (!flushBlock())
+        return false;
+    const int from = source.handle();
+    loff_t in = offset;
+    // The kernel copies between the files without a trip through this
+    // process; where it cannot (another file system, an old kernel), the
+    // range is read and written here.
+    while (length > 0) {
+        const ssize_t n = ::copy_file_range(from, &in, m_temp.handle(), nullptr, static_cast<size_t>(length), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
+            break;
+        if (n <= 0)
+            return failWrite(n == 0 ? EIO : errno);
+        m_fileSize += n;
+        length -= n;
+        startWriteBack();
+    }
+    std::vector<char> buffer(static_cast<size_t>(std::min<qint64>(length, kBlockSize)));
+    while (length > 0) {
+        const ssize_t n = ::pread(from, buffer.data(), static_cast<size_t>(std::min<qint64>(length, buffer.size())), in);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failWrite(n == 0 ? EIO : errno);
+        if (!writeOut(buffer.data(), n))
+            return false;
+        in += n;
+        length -= n;
+    }
+    return true;
+}
+
+bool OxSaveFile::flushBlock()
+{
+    const size_t used = m_blockUsed;
+    m_blockUsed = 0;
+    return writeOut(m_block.data(), static_cast<qint64>(used));
+}
+
+bool OxSaveFile::writeOut(const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(m_temp.handle(), data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failWrite(n == 0 ? ENOSPC : errno);
+        data += n;
+        size -= n;
+        m_fileSize += n;
+    }
+    startWriteBack();
+    return true;
+}
+
+void OxSaveFile::startWriteBack()
+{
+    if (m_fileSize - m_writeBackFrom < kWriteBackStep)
+        return;
+    // Only starts writing; the sync on commit waits for it.
+    ::sync_file_range(m_temp.handle(), m_writeBackFrom, m_fileSize - m_writeBackFrom, SYNC_FILE_RANGE_WRITE);
+    m_writeBackFrom = m_fileSize;
+}
+
+bool OxSaveFile::failWrite(int error)
+{
+    m_error = tr("Failed to write the file: %1").arg(qt_error_string(error));
     return false;
 }
 
 bool OxSaveFile::commit(const BeforeCommit& beforeCommit)
 {
     if (!m_bOpen)
+        return false;
+    if (!flushBlock())
         return false;
     if (!m_temp.flush()) {
         m_error = tr("Failed to write the file: %1").arg(m_temp.errorString());

@@ -11,6 +11,10 @@
 // A symbolic link at the target is saved through to the file it names; a
 // link that names no file is replaced by the new file and creates nothing
 // where it points.
+//
+// Content is gathered into blocks of a few megabytes and written a block at
+// a time; write-back of what is written starts as the file grows, so that
+// the sync before the rename has little left to do.
 #pragma once
 
 #include "OxFile.h"
@@ -18,6 +22,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -36,8 +41,12 @@ public:
     // extension (short names: the target's may already be as long as a name
     // can be); a writer may also write it by its name.
     OxFile& file() { return m_temp; }
-    // Writes all bytes; false (with errorString set) on a short write.
+    // Appends the bytes; false (with errorString set) when writing fails.
     bool write(const char* data, qint64 size);
+    // Appends length bytes of source from offset on, copied by the kernel
+    // where it can, else read and written; false (with errorString set) when
+    // the source ends early or reading or writing fails.
+    bool copyRange(QFileDevice& source, qint64 offset, qint64 length);
     // The last step on the finished temporary file before it replaces the
     // target, given the file's path: what is added by path (tags). False
     // when it failed and may have left the file damaged.
@@ -54,10 +63,23 @@ public:
     QString targetPath() const { return m_target.fileName(); }
 
 private:
+    // Writes out the gathered block.
+    bool flushBlock();
+    // Writes the bytes at the end of the file and starts write-back of every
+    // few megabytes written.
+    bool writeOut(const char* data, qint64 size);
+    void startWriteBack();
+    bool failWrite(int error);
+
     OxFile m_target;
     OxFile m_temp;
     // The permissions the new file gets.
     mode_t m_mode = 0;
     bool m_bOpen = false;
     QString m_error;
+    std::vector<char> m_block;
+    size_t m_blockUsed = 0;
+    // Bytes in the file so far, and where write-back has not been started.
+    qint64 m_fileSize = 0;
+    qint64 m_writeBackFrom = 0;
 };

@@ -34,6 +34,8 @@ void putBigEndian32(out3Bits* writer, quint32 value)
 
 namespace {
 
+bool g_runCopying = true;
+
 bool XingDescribes(const OxCalcFrameSize& xing)
 {
     // Its frame and byte counts are 32-bit fields.
@@ -60,6 +62,11 @@ bool GenerateMP3XingFrame(OxCalcFrameSize& xing, out3Bits* writer)
     if (xing.m_bVariableBitrate)
         putBytes(writer, reinterpret_cast<const char*>(xing.m_toc), 100);
     return true;
+}
+
+void SetMP3RunCopying(bool enabled)
+{
+    g_runCopying = enabled;
 }
 
 bool WriteMP3XingHeader(OxRepackInfoPtrListPtr list, OxSaveFile& file)
@@ -96,16 +103,24 @@ QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path
     if (!stream)
         return QCoreApplication::translate("OxMP3Factory", "failed to open mp3 stream");
 
+    auto* device = static_cast<OxMP3AudioListFileIO*>(stream);
+    if (g_runCopying)
+        device->EnableRunCopying();
     QString result;
-    std::vector<char> buffer(32768);
+    std::vector<char> buffer(65536);
+    OxFile* source = nullptr;
+    qint64 offset = 0;
+    qint64 length = 0;
     while (result.isEmpty() && OxRepackInfoPtrList::oxfeof(stream) == 0) {
         const qint64 count = OxRepackInfoPtrList::fread(buffer.data(), 1, buffer.size(), stream);
         if (count < 0)
             result = QCoreApplication::translate("OxMP3Factory", "Failed to read the source audio frames.");
         else if (count > 0 && !file.write(buffer.data(), count))
             result = file.errorString();
+        else if (device->TakeSourceRange(&source, &offset, &length) && !file.copyRange(*source, offset, length))
+            result = file.errorString();
     }
-    const bool failed = static_cast<OxMP3AudioListFileIO*>(stream)->HasFailed();
+    const bool failed = device->HasFailed();
     OxRepackInfoPtrList::fclose(stream);
     if (result.isEmpty() && failed)
         result = QCoreApplication::translate("OxMP3Factory", "Failed to read the source audio frames.");
