@@ -16,7 +16,7 @@
 namespace {
 
 // Content is written in blocks of this size.
-constexpr size_t kBlockSize = 4 << 20;
+constexpr size_t kBlockSize = 1 << 20;
 // Write-back is started for every this many bytes written.
 constexpr qint64 kWriteBackStep = 8 << 20;
 
@@ -95,13 +95,14 @@ bool OxSaveFile::open(const QString& target)
 
 bool OxSaveFile::write(const char* data, qint64 size)
 {
-    if (m_block.empty())
-        m_block.resize(kBlockSize);
+    // Not zeroed: untouched pages of the block cost nothing.
+    if (!m_block)
+        m_block.reset(new char[kBlockSize]);
     while (size > 0) {
-        if (m_blockUsed == m_block.size() && !flushBlock())
+        if (m_blockUsed == kBlockSize && !flushBlock())
             return false;
-        const size_t n = std::min(static_cast<size_t>(size), m_block.size() - m_blockUsed);
-        std::copy(data, data + n, m_block.begin() + static_cast<std::ptrdiff_t>(m_blockUsed));
+        const size_t n = std::min(static_cast<size_t>(size), kBlockSize - m_blockUsed);
+        std::copy(data, data + n, m_block.get() + m_blockUsed);
         m_blockUsed += n;
         data += n;
         size -= static_cast<qint64>(n);
@@ -149,7 +150,7 @@ bool OxSaveFile::flushBlock()
 {
     const size_t used = m_blockUsed;
     m_blockUsed = 0;
-    return writeOut(m_block.data(), static_cast<qint64>(used));
+    return writeOut(m_block.get(), static_cast<qint64>(used));
 }
 
 bool OxSaveFile::writeOut(const char* data, qint64 size)

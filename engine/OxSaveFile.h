@@ -22,7 +22,7 @@
 #include <QString>
 
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include <sys/types.h>
 
@@ -77,7 +77,7 @@ private:
     mode_t m_mode = 0;
     bool m_bOpen = false;
     QString m_error;
-    std::vector<char> m_block;
+    std::unique_ptr<char[]> m_block;
     size_t m_blockUsed = 0;
     // Bytes in the file so far, and where write-back has not been started.
     qint64 m_fileSize = 0;

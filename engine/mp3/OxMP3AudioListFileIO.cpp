@@ -126,11 +126,18 @@ qint64 OxMP3AudioListFileIO::Window(OxFile* file, qint64 offset, qint64 length)
     const bool cached = file == m_readAheadFile && offset >= m_readAheadStart
         && offset + length <= m_readAheadStart + m_readAheadLength;
     if (!cached) {
+        // Reading on where the window ends takes a whole window; a jump (past
+        // frames copied as file ranges) reads only a little around the
+        // frames wanted.
+        const bool onward = file == m_readAheadFile && offset >= m_readAheadStart
+            && offset <= m_readAheadStart + m_readAheadLength;
+        const qint64 size = onward || !m_readAhead ? kReadAheadSize : std::max<qint64>(length, kJumpReadSize);
         m_readAheadFile = nullptr;
         if (!file->seek(offset))
             return 0;
-        m_readAhead.resize(kReadAheadSize);
-        const qint64 got = file->read(reinterpret_cast<char*>(m_readAhead.data()), kReadAheadSize);
+        if (!m_readAhead)
+            m_readAhead.reset(new unsigned char[kReadAheadSize]);
+        const qint64 got = file->read(reinterpret_cast<char*>(m_readAhead.get()), size);
         if (got <= 0)
             return 0;
         m_readAheadFile = file;
@@ -144,13 +151,13 @@ qint64 OxMP3AudioListFileIO::ReadSource(OxFile* file, qint64 offset, qint64 leng
 {
     const qint64 n = Window(file, offset, length);
     if (n > 0)
-        std::memcpy(m_inputBuffer.data(), m_readAhead.data() + (offset - m_readAheadStart), n);
+        std::memcpy(m_inputBuffer.data(), m_readAhead.get() + (offset - m_readAheadStart), n);
     return n;
 }
 
 const unsigned char* OxMP3AudioListFileIO::SourceBytes(OxFile* file, qint64 offset, qint64 length)
 {
-    return Window(file, offset, length) == length ? m_readAhead.data() + (offset - m_readAheadStart) : nullptr;
+    return Window(file, offset, length) == length ? m_readAhead.get() + (offset - m_readAheadStart) : nullptr;
 }
 
 OxFile* OxMP3AudioListFileIO::CurrentFile()

@@ -90,7 +90,8 @@ private:
     std::vector<unsigned char> m_inputBuffer;
     // Frames are read in windows of many frames, not one system call each.
     static const int kReadAheadSize = 1024 * 1024;
-    std::vector<unsigned char> m_readAhead;
+    static const int kJumpReadSize = 64 * 1024;
+    std::unique_ptr<unsigned char[]> m_readAhead;
     OxFile* m_readAheadFile = nullptr;
     qint64 m_readAheadStart = 0;
     qint64 m_readAheadLength = 0;
