@@ -95,6 +95,9 @@ bool OxSaveFile::open(const QString& target)
 
 bool OxSaveFile::write(const char* data, qint64 size)
 {
+    // A whole block from the caller goes out as it is.
+    if (m_blockUsed == 0 && size >= static_cast<qint64>(kBlockSize))
+        return writeOut(data, size);
     // Not zeroed: untouched pages of the block cost nothing.
     if (!m_block)
         m_block.reset(new char[kBlockSize]);

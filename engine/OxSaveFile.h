@@ -41,7 +41,8 @@ public:
     // extension (short names: the target's may already be as long as a name
     // can be); a writer may also write it by its name.
     OxFile& file() { return m_temp; }
-    // Appends the bytes; false (with errorString set) when writing fails.
+    // Appends the bytes (passing a megabyte or more at a time saves a
+    // copy); false (with errorString set) when writing fails.
     bool write(const char* data, qint64 size);
     // Appends length bytes of source from offset on, copied by the kernel
     // where it can, else read and written; false (with errorString set) when

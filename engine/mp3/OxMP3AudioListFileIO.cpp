@@ -160,10 +160,17 @@ const unsigned char* OxMP3AudioListFileIO::SourceBytes(OxFile* file, qint64 offs
     return Window(file, offset, length) == length ? m_readAhead.get() + (offset - m_readAheadStart) : nullptr;
 }
 
+OxMP3FrameRepacker* OxMP3AudioListFileIO::CurrentTable()
+{
+    // Looked up once per fragment.
+    if (m_pIterator->NewFileInfo() || !m_pTable)
+        m_pTable = static_cast<OxMP3RepackInfo*>(m_pIterator->GetRepackInfo())->GetMP3FrameRepacker();
+    return m_pTable;
+}
+
 OxFile* OxMP3AudioListFileIO::CurrentFile()
 {
-    auto* fragment = static_cast<OxMP3RepackInfo*>(m_pIterator->GetRepackInfo());
-    OxFile* file = fragment->GetMP3FrameRepacker()->fileHandle();
+    OxFile* file = CurrentTable()->fileHandle();
     return m_pIterator->Current.m_bSilent || !file->isOpen() ? nullptr : file;
 }
 
@@ -180,7 +187,7 @@ void OxMP3AudioListFileIO::ResetAtFragmentStart()
 bool OxMP3AudioListFileIO::ReadCurrentFrame()
 {
     OxMP3FramesItem& current = m_pIterator->Current;
-    OxMP3FrameRepacker* table = static_cast<OxMP3RepackInfo*>(m_pIterator->GetRepackInfo())->GetMP3FrameRepacker();
+    OxMP3FrameRepacker* table = CurrentTable();
     OxFile* file = CurrentFile();
     ResetAtFragmentStart();
     if (!file)

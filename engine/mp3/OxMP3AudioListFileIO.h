@@ -25,6 +25,7 @@
 
 class OxFile;
 class OxMP3FrameListIterator;
+class OxMP3FrameRepacker;
 
 class OxMP3AudioListFileIO : public OxAudioListFileIO
 {
@@ -60,6 +61,8 @@ private:
     // there are none, -1 (keeping them) when maxSize cannot hold them.
     qint64 Deliver(char* data, qint64 maxSize);
     bool ReadCurrentFrame();
+    // The frame table of the current frame's fragment.
+    OxMP3FrameRepacker* CurrentTable();
     // The source file of the current frame, NULL for generated silence.
     OxFile* CurrentFile();
     void ResetAtFragmentStart();
@@ -96,6 +99,7 @@ private:
     qint64 m_readAheadStart = 0;
     qint64 m_readAheadLength = 0;
     std::unique_ptr<OxMP3FrameListIterator> m_pIterator;
+    OxMP3FrameRepacker* m_pTable = nullptr;
     std::unique_ptr<OxMP3FrameListIterator> m_pPrevIterator;
     int m_lastResult = 0;
     OxRepackInfoPtrListPtr m_pList;

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QTime>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -107,19 +108,34 @@ QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path
     if (g_runCopying)
         device->EnableRunCopying();
     QString result;
-    std::vector<char> buffer(65536);
+    // Frames are gathered a megabyte at a time and written from here.
+    const qint64 size = 1 << 20;
+    const qint64 read = 65536;
+    std::unique_ptr<char[]> buffer(new char[size + read]);
+    qint64 filled = 0;
     OxFile* source = nullptr;
     qint64 offset = 0;
     qint64 length = 0;
+    auto writeFilled = [&] {
+        const bool written = filled == 0 || file.write(buffer.get(), filled);
+        filled = 0;
+        return written;
+    };
     while (result.isEmpty() && OxRepackInfoPtrList::oxfeof(stream) == 0) {
-        const qint64 count = OxRepackInfoPtrList::fread(buffer.data(), 1, buffer.size(), stream);
-        if (count < 0)
+        const qint64 count = OxRepackInfoPtrList::fread(buffer.get() + filled, 1, read, stream);
+        if (count < 0) {
             result = QCoreApplication::translate("OxMP3Factory", "Failed to read the source audio frames.");
-        else if (count > 0 && !file.write(buffer.data(), count))
+            break;
+        }
+        filled += count;
+        const bool range = device->TakeSourceRange(&source, &offset, &length);
+        if ((filled >= size || range) && !writeFilled())
             result = file.errorString();
-        else if (device->TakeSourceRange(&source, &offset, &length) && !file.copyRange(*source, offset, length))
+        else if (range && !file.copyRange(*source, offset, length))
             result = file.errorString();
     }
+    if (result.isEmpty() && !writeFilled())
+        result = file.errorString();
     const bool failed = device->HasFailed();
     OxRepackInfoPtrList::fclose(stream);
     if (result.isEmpty() && failed)
