@@ -128,8 +128,10 @@ bool OxSaveFile::copyRange(QFileDevice& source, qint64 offset, qint64 length)
             continue;
         if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
             break;
-        if (n <= 0)
-            return failWrite(n == 0 ? EIO : errno);
+        if (n == 0)
+            return failSource(source, EIO);
+        if (n < 0)
+            return failWrite(errno);
         m_fileSize += n;
         length -= n;
         startWriteBack();
@@ -140,7 +142,7 @@ bool OxSaveFile::copyRange(QFileDevice& source, qint64 offset, qint64 length)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return failWrite(n == 0 ? EIO : errno);
+            return failSource(source, n == 0 ? EIO : errno);
         if (!writeOut(buffer.data(), n))
             return false;
         in += n;
@@ -184,6 +186,12 @@ void OxSaveFile::startWriteBack()
 bool OxSaveFile::failWrite(int error)
 {
     m_error = tr("Failed to write the file: %1").arg(qt_error_string(error));
+    return false;
+}
+
+bool OxSaveFile::failSource(const QFileDevice& source, int error)
+{
+    m_error = tr("Failed to read %1: %2").arg(source.fileName(), qt_error_string(error));
     return false;
 }
 

@@ -71,6 +71,8 @@ private:
     bool writeOut(const char* data, qint64 size);
     void startWriteBack();
     bool failWrite(int error);
+    // A source that copyRange could not read to the end.
+    bool failSource(const QFileDevice& source, int error);
 
     OxFile m_target;
     OxFile m_temp;

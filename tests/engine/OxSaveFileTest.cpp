@@ -287,7 +287,7 @@ TEST_F(OxSaveFileTest, CopiedRangesAndWrittenBytesKeepTheirOrder)
             ASSERT_TRUE(file.open(m_target));
             ASSERT_TRUE(file.write("new", 3));
             EXPECT_FALSE(file.copyRange(source, pattern.size() - 5, 6));
-            EXPECT_FALSE(file.errorString().isEmpty());
+            EXPECT_TRUE(file.errorString().contains("source.bin")) << file.errorString().toStdString();
         }
         EXPECT_EQ(readBytes(m_target).size(), 4 + 2500 * 1024 + big.size() + 1 + 10 + 5);
         source.close();
