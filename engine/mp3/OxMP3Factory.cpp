@@ -107,6 +107,7 @@ QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path
     auto* device = static_cast<OxMP3AudioListFileIO*>(stream);
     if (g_runCopying)
         device->EnableRunCopying();
+    const QString readFailed = QCoreApplication::translate("OxMP3Factory", "Failed to read the source audio frames.");
     QString result;
     // Frames are gathered a megabyte at a time and written from here.
     const qint64 size = 1 << 20;
@@ -124,7 +125,7 @@ QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path
     while (result.isEmpty() && OxRepackInfoPtrList::oxfeof(stream) == 0) {
         const qint64 count = OxRepackInfoPtrList::fread(buffer.get() + filled, 1, read, stream);
         if (count < 0) {
-            result = QCoreApplication::translate("OxMP3Factory", "Failed to read the source audio frames.");
+            result = readFailed;
             break;
         }
         filled += count;
@@ -132,14 +133,14 @@ QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path
         if ((filled >= size || range) && !writeFilled())
             result = file.errorString();
         else if (range && !file.copyRange(*source, offset, length))
-            result = file.errorString();
+            result = source->size() < offset + length ? readFailed : file.errorString();
     }
     if (result.isEmpty() && !writeFilled())
         result = file.errorString();
     const bool failed = device->HasFailed();
     OxRepackInfoPtrList::fclose(stream);
     if (result.isEmpty() && failed)
-        result = QCoreApplication::translate("OxMP3Factory", "Failed to read the source audio frames.");
+        result = readFailed;
     if (result.isEmpty() && !file.commit(beforeCommit))
         result = file.errorString();
     return result;
