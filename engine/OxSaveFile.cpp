@@ -41,6 +41,14 @@ mode_t newFileMode()
 
 } // namespace
 
+OxFile& OxSaveFile::file()
+{
+    // What write() gathered goes before anything written through the file.
+    if (m_bOpen)
+        flushBlock();
+    return m_temp;
+}
+
 OxSaveFile::~OxSaveFile()
 {
     discard();
@@ -119,11 +127,12 @@ bool OxSaveFile::copyRange(QFileDevice& source, qint64 offset, qint64 length)
         return false;
     const int from = source.handle();
     loff_t in = offset;
+    loff_t at = position();
     // The kernel copies between the files without a trip through this
     // process; where it cannot (another file system, an old kernel), the
     // range is read and written here.
     while (length > 0) {
-        const ssize_t n = ::copy_file_range(from, &in, m_temp.handle(), nullptr, static_cast<size_t>(length), 0);
+        const ssize_t n = ::copy_file_range(from, &in, m_temp.handle(), &at, static_cast<size_t>(length), 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
@@ -132,9 +141,8 @@ bool OxSaveFile::copyRange(QFileDevice& source, qint64 offset, qint64 length)
             return failSource(source, EIO);
         if (n < 0)
             return failWrite(errno);
-        m_fileSize += n;
         length -= n;
-        startWriteBack();
+        movedTo(at);
     }
     std::vector<char> buffer(static_cast<size_t>(std::min<qint64>(length, kBlockSize)));
     while (length > 0) {
@@ -160,22 +168,34 @@ bool OxSaveFile::flushBlock()
 
 bool OxSaveFile::writeOut(const char* data, qint64 size)
 {
+    if (size == 0)
+        return true;
+    qint64 at = position();
     while (size > 0) {
-        const ssize_t n = ::write(m_temp.handle(), data, static_cast<size_t>(size));
+        const ssize_t n = ::pwrite(m_temp.handle(), data, static_cast<size_t>(size), at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return failWrite(n == 0 ? ENOSPC : errno);
         data += n;
         size -= n;
-        m_fileSize += n;
+        at += n;
     }
-    startWriteBack();
+    movedTo(at);
     return true;
 }
 
-void OxSaveFile::startWriteBack()
+qint64 OxSaveFile::position()
 {
+    // Bytes written through file() go first.
+    m_temp.flush();
+    return m_temp.pos();
+}
+
+void OxSaveFile::movedTo(qint64 end)
+{
+    m_temp.seek(end);
+    m_fileSize = std::max(m_fileSize, end);
     if (m_fileSize - m_writeBackFrom < kWriteBackStep)
         return;
     // Only starts writing; the sync on commit waits for it.

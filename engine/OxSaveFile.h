@@ -39,8 +39,9 @@ public:
     bool open(const QString& target);
     // The temporary file the content goes to, named with the target's
     // extension (short names: the target's may already be as long as a name
-    // can be); a writer may also write it by its name.
-    OxFile& file() { return m_temp; }
+    // can be); a writer may also write it by its name. Writing it mixes with
+    // write() and copyRange() in the order of the calls.
+    OxFile& file();
     // Appends the bytes (passing a megabyte or more at a time saves a
     // copy); false (with errorString set) when writing fails.
     bool write(const char* data, qint64 size);
@@ -66,10 +67,13 @@ public:
 private:
     // Writes out the gathered block.
     bool flushBlock();
-    // Writes the bytes at the end of the file and starts write-back of every
-    // few megabytes written.
+    // Writes the bytes at the file's position.
     bool writeOut(const char* data, qint64 size);
-    void startWriteBack();
+    // The file's position, with what was written through file() flushed.
+    qint64 position();
+    // Puts the file's position at end after bytes were written up to it,
+    // and starts write-back of every few megabytes written.
+    void movedTo(qint64 end);
     bool failWrite(int error);
     // A source that copyRange could not read to the end.
     bool failSource(const QFileDevice& source, int error);

@@ -295,4 +295,20 @@ TEST_F(OxSaveFileTest, CopiedRangesAndWrittenBytesKeepTheirOrder)
     EXPECT_EQ(entries(), QStringList{"export.mp3"});
 }
 
+// Bytes written through the file itself (a header a writer puts first, a
+// patch) and through write() land in the order of the calls.
+TEST_F(OxSaveFileTest, WritesThroughTheFileMixInOrder)
+{
+    const QByteArray big(1200 * 1024, 'b');
+    OxSaveFile file;
+    ASSERT_TRUE(file.open(m_target));
+    ASSERT_EQ(file.file().write("head"), 4);
+    ASSERT_TRUE(file.write("data", 4));
+    ASSERT_EQ(file.file().write("mid"), 3);
+    ASSERT_TRUE(file.write(big.constData(), big.size()));
+    ASSERT_TRUE(file.write("tail", 4));
+    ASSERT_TRUE(file.commit());
+    EXPECT_TRUE(readBytes(m_target) == "headdatamid" + big + "tail");
+}
+
 } // namespace
