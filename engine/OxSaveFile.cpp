@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace {
+
+// Content is written in blocks of this size.
+constexpr size_t kBlockSize = 1 << 20;
+// Write-back is started for every this many bytes written.
+constexpr qint64 kWriteBackStep = 8 << 20;
 
 QString tr(const char* text)
 {
@@ -99,6 +107,14 @@ void removeDeadLinks()
 }
 
 } // namespace
+
+OxFile& OxSaveFile::file()
+{
+    // What write() gathered goes before anything written through the file.
+    if (m_bOpen)
+        flushBlock();
+    return m_temp;
+}
 
 OxSaveFile::~OxSaveFile()
 {
@@ -263,22 +279,122 @@ void OxSaveFile::RemoveLeftovers() const
 
 bool OxSaveFile::write(const char* data, qint64 size)
 {
-    // A write cut short leaves no reason behind: the next one gives it.
-    for (qint64 done = 0; done < size;) {
-        const qint64 written = m_temp.write(data + done, size - done);
-        if (written <= 0) {
-            m_error = tr("Failed to write the file %1: %2")
-                          .arg(QDir::toNativeSeparators(m_target.fileName()), m_temp.errorString());
+    // A whole block from the caller goes out as it is.
+    if (m_blockUsed == 0 && size >= static_cast<qint64>(kBlockSize))
+        return writeOut(data, size);
+    // Not zeroed: untouched pages of the block cost nothing.
+    if (!m_block)
+        m_block.reset(new char[kBlockSize]);
+    while (size > 0) {
+        if (m_blockUsed == kBlockSize && !flushBlock())
             return false;
-        }
-        done += written;
+        const size_t n = std::min(static_cast<size_t>(size), kBlockSize - m_blockUsed);
+        std::copy(data, data + n, m_block.get() + m_blockUsed);
+        m_blockUsed += n;
+        data += n;
+        size -= static_cast<qint64>(n);
     }
     return true;
+}
+
+bool OxSaveFile::copyRange(QFileDevice& source, qint64 offset, qint64 length)
+{
+    if (!flushBlock())
+        return false;
+    const int from = source.handle();
+    loff_t in = offset;
+    loff_t at = position();
+    // The kernel copies between the files without a trip through this
+    // process; where it cannot (another file system, an old kernel), the
+    // range is read and written here.
+    while (length > 0) {
+        const ssize_t n = ::copy_file_range(from, &in, m_temp.handle(), &at, static_cast<size_t>(length), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
+            break;
+        if (n == 0)
+            return failSource(source, EIO);
+        if (n < 0)
+            return failWrite(errno);
+        length -= n;
+        movedTo(at);
+    }
+    std::vector<char> buffer(static_cast<size_t>(std::min<qint64>(length, kBlockSize)));
+    while (length > 0) {
+        const ssize_t n = ::pread(from, buffer.data(), static_cast<size_t>(std::min<qint64>(length, buffer.size())), in);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failSource(source, n == 0 ? EIO : errno);
+        if (!writeOut(buffer.data(), n))
+            return false;
+        in += n;
+        length -= n;
+    }
+    return true;
+}
+
+bool OxSaveFile::flushBlock()
+{
+    const size_t used = m_blockUsed;
+    m_blockUsed = 0;
+    return writeOut(m_block.get(), static_cast<qint64>(used));
+}
+
+bool OxSaveFile::writeOut(const char* data, qint64 size)
+{
+    if (size == 0)
+        return true;
+    qint64 at = position();
+    while (size > 0) {
+        const ssize_t n = ::pwrite(m_temp.handle(), data, static_cast<size_t>(size), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failWrite(n == 0 ? ENOSPC : errno);
+        data += n;
+        size -= n;
+        at += n;
+    }
+    movedTo(at);
+    return true;
+}
+
+qint64 OxSaveFile::position()
+{
+    // Bytes written through file() go first.
+    m_temp.flush();
+    return m_temp.pos();
+}
+
+void OxSaveFile::movedTo(qint64 end)
+{
+    m_temp.seek(end);
+    m_fileSize = std::max(m_fileSize, end);
+    if (m_fileSize - m_writeBackFrom < kWriteBackStep)
+        return;
+    // Only starts writing; the sync on commit waits for it.
+    ::sync_file_range(m_temp.handle(), m_writeBackFrom, m_fileSize - m_writeBackFrom, SYNC_FILE_RANGE_WRITE);
+    m_writeBackFrom = m_fileSize;
+}
+
+bool OxSaveFile::failWrite(int error)
+{
+    return Fail("Failed to write the file %1: %2", error);
+}
+
+bool OxSaveFile::failSource(const QFileDevice& source, int error)
+{
+    m_error = tr("Failed to read %1: %2").arg(source.fileName(), qt_error_string(error));
+    return false;
 }
 
 bool OxSaveFile::commit(const BeforeCommit& beforeCommit)
 {
     if (!m_bOpen)
+        return false;
+    if (!flushBlock())
         return false;
     if (!m_temp.flush()) {
         m_error = tr("Failed to write the file %1: %2")
@@ -346,4 +462,7 @@ void OxSaveFile::Close()
         ::close(m_folder);
     m_folder = -1;
     m_bOpen = false;
+    m_blockUsed = 0;
+    m_fileSize = 0;
+    m_writeBackFrom = 0;
 }

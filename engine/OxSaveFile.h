@@ -25,6 +25,10 @@
 // A symbolic link at the target is saved through to the file it names; a
 // link that names no file is replaced by the new file and creates nothing
 // where it points.
+//
+// Content is gathered into blocks of a few megabytes and written a block at
+// a time; write-back of what is written starts as the file grows, so that
+// the sync before the rename has little left to do.
 #pragma once
 
 #include "OxFile.h"
@@ -33,6 +37,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include <sys/types.h>
 
@@ -50,9 +55,16 @@ public:
     // The temporary file the content goes to. Its name carries the target's
     // extension when that is short (the target's name may already be as
     // long as a name can be); a writer may also write the file by its name.
-    OxFile& file() { return m_temp; }
-    // Writes all bytes; false (with errorString set) on a short write.
+    // Writing it mixes with write() and copyRange() in the order of the
+    // calls.
+    OxFile& file();
+    // Appends the bytes (passing a megabyte or more at a time saves a
+    // copy); false (with errorString set) when writing fails.
     bool write(const char* data, qint64 size);
+    // Appends length bytes of source from offset on, copied by the kernel
+    // where it can, else read and written; false (with errorString set) when
+    // the source ends early or reading or writing fails.
+    bool copyRange(QFileDevice& source, qint64 offset, qint64 length);
     // The last step on the finished temporary file before it replaces the
     // target, given the file's path: what is added by path (tags). False
     // when it failed and may have left the file damaged.
@@ -81,6 +93,18 @@ private:
     // Sets the error text for a failure of a system call on the target.
     bool Fail(const char* what, int error);
     void Close();
+    // Writes out the gathered block.
+    bool flushBlock();
+    // Writes the bytes at the file's position.
+    bool writeOut(const char* data, qint64 size);
+    // The file's position, with what was written through file() flushed.
+    qint64 position();
+    // Puts the file's position at end after bytes were written up to it,
+    // and starts write-back of every few megabytes written.
+    void movedTo(qint64 end);
+    bool failWrite(int error);
+    // A source that copyRange could not read to the end.
+    bool failSource(const QFileDevice& source, int error);
 
     OxFile m_target;
     OxFile m_temp;
@@ -97,4 +121,9 @@ private:
     gid_t m_group = 0;
     bool m_bOpen = false;
     QString m_error;
+    std::unique_ptr<char[]> m_block;
+    size_t m_blockUsed = 0;
+    // Bytes in the file so far, and where write-back has not been started.
+    qint64 m_fileSize = 0;
+    qint64 m_writeBackFrom = 0;
 };

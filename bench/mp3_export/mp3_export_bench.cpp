@@ -2,7 +2,9 @@
 // again with gaps between them (100 joins), a gain change on every fourth
 // frame, sized and written as a new file; and exporting the whole source
 // unedited. Prints the best of a few runs in milliseconds as "export_ms N"
-// and "whole_export_ms N".
+// and "whole_export_ms N". With a fourth argument, "edited" or "whole", it
+// opens the source and makes that one export only, for timing the whole
+// process.
 #include "OxAudioFile.h"
 #include "OxFileTypeFactory.h"
 #include "OxFrameListIterator.h"
@@ -19,12 +21,13 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SOURCE.mp3 OUTPUT.mp3 [RUNS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SOURCE.mp3 OUTPUT.mp3 [RUNS [edited|whole]]\n", argv[0]);
         return 2;
     }
     const QString source = QString::fromLocal8Bit(argv[1]);
     const QString output = QString::fromLocal8Bit(argv[2]);
     const int runs = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
+    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
 
     bool heaac = false;
     QString error;
@@ -54,19 +57,24 @@ int main(int argc, char** argv)
     qint64 bestWhole = best;
     qint64 frames = 0;
     for (int run = 0; run < runs; ++run) {
-        OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(file->GetAudioFragment(0, 1, OxFragmentNormal));
-        for (qint64 i = 0; i < 101; ++i)
-            list->Append(file->GetAudioFragment(i * piece, piece - 5, OxFragmentNormal));
-        OxFrameListIteratorPtr it = OxFrameListIterator_Factory(list);
-        for (qint64 n = 0; it->MoveNext(); ++n)
-            if (n % 4 == 0)
-                it->IncCurrentGainChange(2);
-        frames = list->GetTotalFrames();
-        best = std::min(best, timedExport(list));
-
-        OxRepackInfoPtrListPtr whole = OxRepackInfoPtrListPtr_Factory(file->GetAudioFragment(0, 1, OxFragmentNormal));
-        whole->Append(file->GetAudioFragment(0, -1, OxFragmentNormal));
-        bestWhole = std::min(bestWhole, timedExport(whole));
+        if (only.isEmpty() || only == "edited") {
+            OxRepackInfoPtrListPtr list =
+                OxRepackInfoPtrListPtr_Factory(file->GetAudioFragment(0, 1, OxFragmentNormal));
+            for (qint64 i = 0; i < 101; ++i)
+                list->Append(file->GetAudioFragment(i * piece, piece - 5, OxFragmentNormal));
+            OxFrameListIteratorPtr it = OxFrameListIterator_Factory(list);
+            for (qint64 n = 0; it->MoveNext(); ++n)
+                if (n % 4 == 0)
+                    it->IncCurrentGainChange(2);
+            frames = list->GetTotalFrames();
+            best = std::min(best, timedExport(list));
+        }
+        if (only.isEmpty() || only == "whole") {
+            OxRepackInfoPtrListPtr whole =
+                OxRepackInfoPtrListPtr_Factory(file->GetAudioFragment(0, 1, OxFragmentNormal));
+            whole->Append(file->GetAudioFragment(0, -1, OxFragmentNormal));
+            bestWhole = std::min(bestWhole, timedExport(whole));
+        }
     }
     std::printf("frames %lld\nexport_ms %.1f\nwhole_export_ms %.1f\n", static_cast<long long>(frames), best / 1e6,
                 bestWhole / 1e6);

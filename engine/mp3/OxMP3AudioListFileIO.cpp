@@ -10,6 +10,13 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// Room kept in the output for two more frames of any bit rate.
+constexpr qint64 kFrameRoom = 2 * 2048;
+
+} // namespace
+
 OxMP3AudioListFileIO::OxMP3AudioListFileIO()
     : m_outputBuffer(kOutputSize + 4)
     , m_pRepacker(OxMP3_Repacker::NewL())
@@ -45,9 +52,9 @@ bool OxMP3AudioListFileIO::Open(OxRepackInfoPtrListPtr list, QIODevice::OpenMode
         m_pPrevIterator = std::move(m_pIterator);
     m_bEndOfList = false;
     m_bFailed = false;
+    m_pList = list;
 
     if (chunkFrames > 0) {
-        m_pList = list;
         m_chunkFrames = chunkFrames;
         m_listPosition = 0;
         m_listTotal = list->GetTotalFrames();
@@ -89,6 +96,25 @@ bool OxMP3AudioListFileIO::NextCalcFrameListIterator(bool trial)
     return rest > 0;
 }
 
+void OxMP3AudioListFileIO::EnableRunCopying()
+{
+    OX_ASSERT(!m_bChunkSizing && m_pIterator && m_visits == 0);
+    auto* mp3List = dynamic_cast<OxMP3RepackInfoPtrList*>(m_pList.get());
+    if (mp3List)
+        m_pPlan.reset(new OxMP3CopyPlan(*mp3List, mp3List->m_xing.m_bJointStereo));
+}
+
+bool OxMP3AudioListFileIO::TakeSourceRange(OxFile** file, qint64* offset, qint64* length)
+{
+    if (m_rangeLength == 0)
+        return false;
+    *file = m_rangeFile;
+    *offset = m_rangeOffset;
+    *length = m_rangeLength;
+    m_rangeLength = 0;
+    return true;
+}
+
 qint64 OxMP3AudioListFileIO::Fail()
 {
     m_bFailed = true;
@@ -96,41 +122,76 @@ qint64 OxMP3AudioListFileIO::Fail()
     return 0;
 }
 
-qint64 OxMP3AudioListFileIO::ReadSource(OxFile* file, qint64 offset, qint64 length)
+qint64 OxMP3AudioListFileIO::Window(OxFile* file, qint64 offset, qint64 length)
 {
     const bool cached = file == m_readAheadFile && offset >= m_readAheadStart
         && offset + length <= m_readAheadStart + m_readAheadLength;
     if (!cached) {
+        // Reading on where the window ends takes a whole window; a jump (past
+        // frames copied as file ranges) reads only a little around the
+        // frames wanted.
+        const bool onward = file == m_readAheadFile && offset >= m_readAheadStart
+            && offset <= m_readAheadStart + m_readAheadLength;
+        const qint64 size = onward || !m_readAhead ? kReadAheadSize : std::max<qint64>(length, kJumpReadSize);
         m_readAheadFile = nullptr;
         if (!file->seek(offset))
             return 0;
-        m_readAhead.resize(kReadAheadSize);
-        const qint64 got = file->read(reinterpret_cast<char*>(m_readAhead.data()), kReadAheadSize);
+        if (!m_readAhead)
+            m_readAhead.reset(new unsigned char[kReadAheadSize]);
+        const qint64 got = file->read(reinterpret_cast<char*>(m_readAhead.get()), size);
         if (got <= 0)
             return 0;
         m_readAheadFile = file;
         m_readAheadStart = offset;
         m_readAheadLength = got;
     }
-    const qint64 n = std::min(length, m_readAheadStart + m_readAheadLength - offset);
-    std::memcpy(m_inputBuffer.data(), m_readAhead.data() + (offset - m_readAheadStart), n);
+    return std::min(length, m_readAheadStart + m_readAheadLength - offset);
+}
+
+qint64 OxMP3AudioListFileIO::ReadSource(OxFile* file, qint64 offset, qint64 length)
+{
+    const qint64 n = Window(file, offset, length);
+    if (n > 0)
+        std::memcpy(m_inputBuffer.data(), m_readAhead.get() + (offset - m_readAheadStart), n);
     return n;
+}
+
+const unsigned char* OxMP3AudioListFileIO::SourceBytes(OxFile* file, qint64 offset, qint64 length)
+{
+    return Window(file, offset, length) == length ? m_readAhead.get() + (offset - m_readAheadStart) : nullptr;
+}
+
+OxMP3FrameRepacker* OxMP3AudioListFileIO::CurrentTable()
+{
+    // Looked up once per fragment.
+    if (m_pIterator->NewFileInfo() || !m_pTable)
+        m_pTable = static_cast<OxMP3RepackInfo*>(m_pIterator->GetRepackInfo())->GetMP3FrameRepacker();
+    return m_pTable;
+}
+
+OxFile* OxMP3AudioListFileIO::CurrentFile()
+{
+    OxFile* file = CurrentTable()->fileHandle();
+    return m_pIterator->Current.m_bSilent || !file->isOpen() ? nullptr : file;
+}
+
+void OxMP3AudioListFileIO::ResetAtFragmentStart()
+{
+    if (m_pIterator->NewFileInfo()) {
+        m_pRepacker->ResetDecoderL();
+        m_input.inputBufferCurrentLength = 0;
+        m_input.inputBufferUsedLength = 0;
+    }
 }
 
 // Reads the current frame's bytes into the input buffer; false on failure.
 bool OxMP3AudioListFileIO::ReadCurrentFrame()
 {
     OxMP3FramesItem& current = m_pIterator->Current;
-    auto* fragment = static_cast<OxMP3RepackInfo*>(m_pIterator->GetRepackInfo());
-    OxMP3FrameRepacker* table = fragment->GetMP3FrameRepacker();
-    OxFile* file = table->fileHandle();
-
-    if (m_pIterator->NewFileInfo()) {
-        m_pRepacker->ResetDecoderL();
-        m_input.inputBufferCurrentLength = 0;
-        m_input.inputBufferUsedLength = 0;
-    }
-    if (current.m_bSilent || !file->isOpen())
+    OxMP3FrameRepacker* table = CurrentTable();
+    OxFile* file = CurrentFile();
+    ResetAtFragmentStart();
+    if (!file)
         return true;
 
     const qint64 offset = current.m_pGainFrameInfo->offset;
@@ -149,39 +210,120 @@ bool OxMP3AudioListFileIO::ReadCurrentFrame()
     return true;
 }
 
+OxMP3AudioListFileIO::Planned OxMP3AudioListFileIO::StepPlanned(int* code)
+{
+    const uint8_t flags = m_pPlan->At(m_visits - 1);
+    OxMP3FramesItem& current = m_pIterator->Current;
+    const bool rangeWaits = m_rangeLength > 0;
+    const bool queued = m_pRepacker->HasQueuedFrames();
+    // Nothing waits for main data from this frame's slot.
+    const bool skip = (flags & OxMP3CopyPlan::Skippable) && !queued;
+    if (current.m_bPreFrame) {
+        if (!skip)
+            return Planned::Repack;
+        ResetAtFragmentStart();
+        return Planned::Done;
+    }
+    if (!(flags & OxMP3CopyPlan::Verbatim))
+        return rangeWaits ? Planned::Hold : Planned::Repack;
+
+    OxFile* file = CurrentFile();
+    const OxMP3GainFrameInfo& source = *current.m_pGainFrameInfo;
+    const qint64 crc = (source.flags & OxMP3GainFrameInfo::Protected) ? 2 : 0;
+    const qint64 length = 4 + crc + side_info_bytes(current) + source.slotSize;
+    if (skip) {
+        // Bytes already in the output go out before the range.
+        if (m_writer.writtenBits > 0)
+            return Planned::Hold;
+        if (rangeWaits && (file != m_rangeFile || source.offset != m_rangeOffset + m_rangeLength))
+            return Planned::Hold;
+        ResetAtFragmentStart();
+        if (!rangeWaits) {
+            m_rangeFile = file;
+            m_rangeOffset = source.offset;
+        }
+        m_rangeLength += length;
+        m_pRepacker->SkipVerbatimL(current);
+        return Planned::Done;
+    }
+    if (rangeWaits)
+        return Planned::Hold;
+
+    ResetAtFragmentStart();
+    const unsigned char* bytes = SourceBytes(file, source.offset, length);
+    if (!bytes)
+        return Planned::Failed;
+    const uint32_t dataStart =
+        m_pRepacker->AppendSlotL(bytes + length - source.slotSize, source.slotSize, source.mainDataBegin);
+    if (queued) {
+        *code = m_pRepacker->ExecuteVerbatimL(&m_writer, current, bytes, static_cast<int32_t>(length), dataStart);
+        return Planned::Queued;
+    }
+    std::memcpy(m_outputBuffer.data() + m_writer.startOffset + (m_writer.writtenBits >> 3), bytes, length);
+    m_writer.writtenBits += static_cast<uint32_t>(length) * 8;
+    m_pRepacker->SkipVerbatimL(current);
+    return Planned::Done;
+}
+
 qint64 OxMP3AudioListFileIO::readData(char* data, qint64 maxSize)
 {
     // Completed frames a too small buffer refused wait for the next call.
     if (m_writer.writtenBits > 0)
         return Deliver(data, maxSize);
-    if (m_bEndOfList || !m_pIterator)
+    // A source range goes out first.
+    if (m_bEndOfList || !m_pIterator || m_rangeLength > 0)
         return 0;
+    // Frames that go out as they are read fill the output up to this.
+    const qint64 full = std::min<qint64>(maxSize, kOutputSize) - kFrameRoom;
     int r = m_lastResult;
     int code = 0;
 
     for (;;) {
         if (r != -9) {
-            bool moved = m_pIterator->MoveNext();
-            if (!moved && NextCalcFrameListIterator(true))
-                moved = m_pIterator->MoveNext();
+            bool moved = m_bHeld;
+            m_bHeld = false;
             if (!moved) {
-                if (!m_pRepacker->FlushRepacker(&m_writer)) {
-                    close();
-                    return 0;
+                moved = m_pIterator->MoveNext();
+                if (!moved && NextCalcFrameListIterator(true))
+                    moved = m_pIterator->MoveNext();
+                if (!moved) {
+                    if (!m_pRepacker->FlushRepacker(&m_writer)) {
+                        const qint64 delivered = Deliver(data, maxSize);
+                        close();
+                        return delivered;
+                    }
+                    code = m_lastResult;
+                    break;
                 }
-                code = m_lastResult;
-                break;
+                ++m_framesDelivered;
+                ++m_visits;
             }
-            ++m_framesDelivered;
         }
         OxMP3FramesItem& current = m_pIterator->Current;
         if (current.m_bLastFrame)
             OxMP3RepackInfo::CalcNewSpareBytes(current, true);
-        if (r != -9 && !ReadCurrentFrame())
-            return Fail();
 
-        code = r == -9 ? m_pRepacker->FillL(&m_input, &m_writer, current)
-                       : m_pRepacker->ExecuteL(&m_input, &m_writer, current, current.m_pFramesSizeInfo);
+        Planned planned = Planned::Repack;
+        if (r != -9 && m_pPlan)
+            planned = StepPlanned(&code);
+        if (planned == Planned::Hold) {
+            m_bHeld = true;
+            return Deliver(data, maxSize);
+        }
+        if (planned == Planned::Failed)
+            return Fail();
+        if (planned == Planned::Done) {
+            m_lastResult = r = code = OxMP3OutputNeedInput;
+            if (m_writer.writtenBits / 8 + m_writer.startOffset > full)
+                break;
+            continue;
+        }
+        if (planned == Planned::Repack) {
+            if (r != -9 && !ReadCurrentFrame())
+                return Fail();
+            code = r == -9 ? m_pRepacker->FillL(&m_input, &m_writer, current)
+                           : m_pRepacker->ExecuteL(&m_input, &m_writer, current, current.m_pFramesSizeInfo);
+        }
         m_lastResult = code;
         const int unused = m_input.inputBufferCurrentLength - m_input.inputBufferUsedLength;
         if (unused > 0 && m_input.inputBufferUsedLength > 0)

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QTime>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -33,6 +34,8 @@ void putBigEndian32(out3Bits* writer, quint32 value)
 } // namespace
 
 namespace {
+
+bool g_runCopying = true;
 
 bool XingDescribes(const OxCalcFrameSize& xing)
 {
@@ -60,6 +63,11 @@ bool GenerateMP3XingFrame(OxCalcFrameSize& xing, out3Bits* writer)
     if (xing.m_bVariableBitrate)
         putBytes(writer, reinterpret_cast<const char*>(xing.m_toc), 100);
     return true;
+}
+
+void SetMP3RunCopying(bool enabled)
+{
+    g_runCopying = enabled;
 }
 
 bool WriteMP3XingHeader(OxRepackInfoPtrListPtr list, OxSaveFile& file)
@@ -96,19 +104,43 @@ QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path
     if (!stream)
         return QCoreApplication::translate("OxMP3Factory", "failed to open mp3 stream");
 
+    auto* device = static_cast<OxMP3AudioListFileIO*>(stream);
+    if (g_runCopying)
+        device->EnableRunCopying();
+    const QString readFailed = QCoreApplication::translate("OxMP3Factory", "Failed to read the source audio frames.");
     QString result;
-    std::vector<char> buffer(32768);
+    // Frames are gathered a megabyte at a time and written from here.
+    const qint64 size = 1 << 20;
+    const qint64 read = 65536;
+    std::unique_ptr<char[]> buffer(new char[size + read]);
+    qint64 filled = 0;
+    OxFile* source = nullptr;
+    qint64 offset = 0;
+    qint64 length = 0;
+    auto writeFilled = [&] {
+        const bool written = filled == 0 || file.write(buffer.get(), filled);
+        filled = 0;
+        return written;
+    };
     while (result.isEmpty() && OxRepackInfoPtrList::oxfeof(stream) == 0) {
-        const qint64 count = OxRepackInfoPtrList::fread(buffer.data(), 1, buffer.size(), stream);
-        if (count < 0)
-            result = QCoreApplication::translate("OxMP3Factory", "Failed to read the source audio frames.");
-        else if (count > 0 && !file.write(buffer.data(), count))
+        const qint64 count = OxRepackInfoPtrList::fread(buffer.get() + filled, 1, read, stream);
+        if (count < 0) {
+            result = readFailed;
+            break;
+        }
+        filled += count;
+        const bool range = device->TakeSourceRange(&source, &offset, &length);
+        if ((filled >= size || range) && !writeFilled())
             result = file.errorString();
+        else if (range && !file.copyRange(*source, offset, length))
+            result = source->size() < offset + length ? readFailed : file.errorString();
     }
-    const bool failed = static_cast<OxMP3AudioListFileIO*>(stream)->HasFailed();
+    if (result.isEmpty() && !writeFilled())
+        result = file.errorString();
+    const bool failed = device->HasFailed();
     OxRepackInfoPtrList::fclose(stream);
     if (result.isEmpty() && failed)
-        result = QCoreApplication::translate("OxMP3Factory", "Failed to read the source audio frames.");
+        result = readFailed;
     if (result.isEmpty() && !file.commit(beforeCommit))
         result = file.errorString();
     return result;

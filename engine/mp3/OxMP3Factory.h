@@ -3,7 +3,9 @@
 //
 // A written file is one Xing or Info frame (frame count, byte count and,
 // for a varying bit rate, a seek table) followed by every repacked output
-// frame of the list; nothing else (tags are added by the callers).
+// frame of the list; nothing else (tags are added by the callers). Runs of
+// frames whose output bytes are their source bytes are copied from the
+// source as they stand instead of being repacked.
 #pragma once
 
 #include "OxEngineTypes.h"
@@ -19,6 +21,9 @@ struct out3Bits;
 // finished temporary file. "" on success, else the error.
 QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path,
                                 const OxSaveFile::BeforeCommit& beforeCommit = OxSaveFile::BeforeCommit());
+// For tests: with false, every frame is repacked (the reference the copied
+// runs are compared with); true by default.
+void SetMP3RunCopying(bool enabled);
 // Writes the Xing or Info frame of the list's Xing state (CalcXingToc);
 // false when the frame could not be written completely.
 bool WriteMP3XingHeader(OxRepackInfoPtrListPtr list, OxSaveFile& file);

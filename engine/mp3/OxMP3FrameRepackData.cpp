@@ -7,6 +7,7 @@ void OxMP3FrameRepackData::ResetData()
     m_written = 0;
     // The side information is always set with the frame, never read before.
     m_bHeaderWritten = false;
+    m_verbatim.clear();
 }
 
 void OxMP3FrameRepackData::SetData(const OxMP3FramesItem& item)

@@ -5,6 +5,9 @@
 #include "OxMP3FramesItem.h"
 #include "pvmp3_header.h"
 
+#include <cstdint>
+#include <vector>
+
 class OxMP3FrameRepackData
 {
 public:
@@ -20,4 +23,7 @@ public:
     mp3Header m_header = {};
     mp3SideInfo m_sideInfo = {};
     bool m_bHeaderWritten = false;
+    // A frame that goes out as its source bytes: those bytes; empty for a
+    // repacked frame.
+    std::vector<uint8_t> m_verbatim;
 };

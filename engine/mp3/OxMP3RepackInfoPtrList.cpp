@@ -50,8 +50,13 @@ bool OxMP3RepackInfoPtrList::IsCompatibleFragment(OxFrameSizeInfoPtr format)
 
 int side_info_bytes(OxMP3FramesItem& item)
 {
-    const bool mono = item.m_pFramesSizeInfo->m_mode == 3;
-    if (item.m_pFramesSizeInfo->m_version == 0)
+    return side_info_bytes(*item.m_pFramesSizeInfo);
+}
+
+int side_info_bytes(const OxMP3FrameSizeInfo& format)
+{
+    const bool mono = format.m_mode == 3;
+    if (format.m_version == 0)
         return mono ? 17 : 32;
     return mono ? 9 : 17;
 }

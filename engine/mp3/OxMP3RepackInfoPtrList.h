@@ -12,6 +12,7 @@
 #include "OxRepackInfoPtrList.h"
 #include "pvmp3_header.h"
 
+class OxMP3FrameSizeInfo;
 class OxMP3FramesItem;
 
 // The Xing or Info frame of a written file.
@@ -51,6 +52,7 @@ public:
 };
 
 int side_info_bytes(OxMP3FramesItem& item);
+int side_info_bytes(const OxMP3FrameSizeInfo& format);
 int xing_bitrate_index(OxMP3FramesItem& item);
 // Output length of the current frame: header, CRC, side information, main data.
 int output_frame_bytes(OxMP3FramesItem& item);

@@ -7,7 +7,35 @@
 #include "OxMP3RepackInfo.h"
 #include "oxmp3_get_main_data_size.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+
+// Appends the queued frame's main data (from mainDataStart, a byte index of
+// the input ring; zeros when it is unusable or silenced) and the stuffing
+// behind it to the output ring, which holds the output's main-data stream as
+// it will be laid out; each slot then simply takes its size in bytes.
+void appendOutput(oxtmp3dec_file* pVars, OxMP3FrameRepackData* slot, uint32_t mainDataStart)
+{
+    const OxMP3FramesItem& item = slot->m_item;
+    OxMP3RepackInfo::CalcNewSpareBytes(slot->m_item, true);
+    const int32_t length = item.getActualFrameDataLen();
+    const OxMP3GainChangeInfo* record = item.m_pGainChangeInfo;
+    const bool silenced = record->flags & (OxMP3GainChangeInfo::MakeSilent | OxMP3GainChangeInfo::SilentLargeFrame);
+    const bool copy = !silenced && !(item.m_pGainFrameInfo->flags & OxMP3GainFrameInfo::Unusable);
+    tmp3Bits& in = pVars->mainDataStream;
+    tmp3Bits& out = pVars->outputStream;
+    if (copy)
+        fillMainDataBufFromRing(&out, &in, mainDataStart, length);
+    else
+        fillMainDataBufValue(&out, 0, length);
+    fillMainDataBufValue(&out, silenced ? 0 : 0x55, item.m_outputSpareBytes);
+    // Bytes that verbatim frames wrote already.
+    oxmp3_drop_output(pVars, 0);
+}
+
+} // namespace
 
 int silent_bitrate_index(OxMP3FrameSizeInfo*)
 {
@@ -89,24 +117,8 @@ int32_t OxMP3_Repacker::ExecuteL(tPVMP3RepackerExternal* pExt, out3Bits* pStream
         mainDataStart = frame.mainDataStart;
     }
 
-    if (!item.m_bPreFrame) {
-        // The output ring holds the output's main-data stream as it will
-        // be laid out: the frame's own data (zero bytes when unusable or
-        // silenced), then the stuffing up to where the next frame's data
-        // begins. Each slot then simply takes its size in bytes.
-        OxMP3RepackInfo::CalcNewSpareBytes(pWriteFrameData->m_item, true);
-        const int32_t length = item.getActualFrameDataLen();
-        const OxMP3GainChangeInfo* record = item.m_pGainChangeInfo;
-        const bool silenced = record->flags & (OxMP3GainChangeInfo::MakeSilent | OxMP3GainChangeInfo::SilentLargeFrame);
-        const bool copy = !silenced && !(item.m_pGainFrameInfo->flags & OxMP3GainFrameInfo::Unusable);
-        tmp3Bits& in = pVars->mainDataStream;
-        tmp3Bits& out = pVars->outputStream;
-        if (copy)
-            fillMainDataBufFromRing(&out, &in, mainDataStart >> 3, length);
-        else
-            fillMainDataBufValue(&out, 0, length);
-        fillMainDataBufValue(&out, silenced ? 0 : 0x55, pWriteFrameData->m_item.m_outputSpareBytes);
-    }
+    if (!item.m_bPreFrame)
+        appendOutput(pVars, pWriteFrameData, mainDataStart >> 3);
 
     const int32_t code = FillOutputWithRepackDataPtr(pVars, pStream);
     pVars->first_frame = false;
@@ -116,6 +128,60 @@ int32_t OxMP3_Repacker::ExecuteL(tPVMP3RepackerExternal* pExt, out3Bits* pStream
 int32_t OxMP3_Repacker::FillL(tPVMP3RepackerExternal*, out3Bits* pStream, OxMP3FramesItem&)
 {
     return FillOutputWithRepackDataPtr(m_pVars.get(), pStream);
+}
+
+uint32_t OxMP3_Repacker::AppendSlotL(const uint8_t* slot, int32_t size, int32_t mainDataBegin)
+{
+    oxtmp3dec_file* pVars = m_pVars.get();
+    tmp3Bits* ring = &pVars->mainDataStream;
+    uint32_t appendedBefore = ring->offset;
+    fillMainDataBuf(ring, slot, size);
+    // Nothing of the ring is read in order here; the indices move back by the
+    // ring size as the frame step moves them.
+    ring->usedBits = ring->offset * 8;
+    if (ring->usedBits >= kMp3RingSize * 8) {
+        ring->usedBits -= kMp3RingSize * 8;
+        ring->offset -= kMp3RingSize;
+        appendedBefore -= kMp3RingSize;
+        pVars->mainDataValidFrom -= std::min(pVars->mainDataValidFrom, kMp3RingSize);
+    }
+    if (appendedBefore < static_cast<uint32_t>(mainDataBegin)) {
+        ring->offset += kMp3RingSize;
+        ring->usedBits += kMp3RingSize * 8;
+        appendedBefore += kMp3RingSize;
+        pVars->mainDataValidFrom += kMp3RingSize;
+    }
+    pVars->first_frame = false;
+    return appendedBefore - static_cast<uint32_t>(mainDataBegin);
+}
+
+int32_t OxMP3_Repacker::ExecuteVerbatimL(out3Bits* pStream, OxMP3FramesItem& item, const uint8_t* frame,
+                                         int32_t length, uint32_t mainDataStart)
+{
+    oxtmp3dec_file* pVars = m_pVars.get();
+    OxMP3FrameRepackData* slot = &pVars->queue[pVars->inputIndex];
+    OX_ASSERT(slot->IsReset());
+    pVars->inputIndex = (pVars->inputIndex + 1) % oxtmp3dec_file::kQueueSize;
+    slot->SetData(item);
+    slot->m_verbatim.assign(frame, frame + length);
+    appendOutput(pVars, slot, mainDataStart);
+    return FillOutputWithRepackDataPtr(pVars, pStream);
+}
+
+void OxMP3_Repacker::SkipVerbatimL(OxMP3FramesItem& item)
+{
+    OX_ASSERT(!HasQueuedFrames());
+    OxMP3RepackInfo::CalcNewSpareBytes(item, true);
+    // The frame's slot is written; its own main data and stuffing would have
+    // filled this much of the output stream.
+    const int32_t advance = item.getActualFrameDataLen() + item.m_outputSpareBytes;
+    m_pVars->outputDiscard += item.m_pGainChangeInfo->newMainDataSize - advance;
+    OX_ASSERT(m_pVars->outputDiscard >= 0);
+}
+
+bool OxMP3_Repacker::HasQueuedFrames() const
+{
+    return !m_pVars->queue[m_pVars->outputIndex].IsReset();
 }
 
 bool OxMP3_Repacker::FlushRepacker(out3Bits* pStream)

@@ -31,6 +31,22 @@ public:
     // -8 none completed yet, -6/-3/-10 unreadable, not Layer III, short input.
     int32_t ExecuteL(tPVMP3RepackerExternal* pExt, out3Bits* pStream, OxMP3FramesItem& item,
                      OxMP3FrameSizeInfo* format);
+    // Appends the main-data slot of a frame that is not parsed (a verbatim
+    // frame, whose records tell all the stream needs) to the input ring, as
+    // the frame step does; returns the ring's byte index at which the
+    // frame's main data begins, mainDataBegin bytes before the slot.
+    uint32_t AppendSlotL(const uint8_t* slot, int32_t size, int32_t mainDataBegin);
+    // Queues a verbatim frame (its source bytes, frame and length) behind
+    // frames that wait; its main data, from mainDataStart in the input ring,
+    // and its stuffing go to the output ring for the frames before it. The
+    // codes of ExecuteL.
+    int32_t ExecuteVerbatimL(out3Bits* pStream, OxMP3FramesItem& item, const uint8_t* frame, int32_t length,
+                             uint32_t mainDataStart);
+    // Accounts for a verbatim frame written by the caller while nothing
+    // waits: the output bytes its slot covers are not taken from the ring.
+    void SkipVerbatimL(OxMP3FramesItem& item);
+    // Whether frames wait in the queue for their output.
+    bool HasQueuedFrames() const;
     // The output pass alone.
     int32_t FillL(tPVMP3RepackerExternal* pExt, out3Bits* pStream, OxMP3FramesItem& item);
     // At the end of the list; true when a frame was completed.

@@ -13,6 +13,7 @@
 #include "pvmp3_tables.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -395,11 +396,34 @@ int32_t oxmp3_write_header_side_info(oxtmp3dec_file* pVars, out3Bits* pStream, O
     return oxmp3_set_side_info(pStream, si, &header, &data->m_item, nullptr);
 }
 
+void oxmp3_drop_output(oxtmp3dec_file* pVars, int32_t count)
+{
+    tmp3Bits& ring = pVars->outputStream;
+    pVars->outputDiscard += count;
+    const uint32_t n = std::min(ring.offset - (ring.usedBits >> 3), static_cast<uint32_t>(pVars->outputDiscard));
+    ring.usedBits += n * 8;
+    pVars->outputDiscard -= static_cast<int32_t>(n);
+    if (ring.usedBits >= kMp3RingSize * 8) {
+        ring.usedBits -= kMp3RingSize * 8;
+        ring.offset -= kMp3RingSize;
+    }
+}
+
 int32_t FillOutputWithRepackDataPtr(oxtmp3dec_file* pVars, out3Bits* pStream)
 {
     OxMP3FrameRepackData* data = &pVars->queue[pVars->outputIndex];
     if (data->IsReset())
         return OxMP3OutputNeedInput;
+    if (!data->m_verbatim.empty()) {
+        OX_ASSERT((pStream->writtenBits & 7) == 0);
+        std::memcpy(pStream->pBuffer + pStream->startOffset + (pStream->writtenBits >> 3), data->m_verbatim.data(),
+                    data->m_verbatim.size());
+        pStream->writtenBits += static_cast<uint32_t>(data->m_verbatim.size()) * 8;
+        oxmp3_drop_output(pVars, data->m_item.m_pGainChangeInfo->newMainDataSize);
+        data->ResetData();
+        pVars->outputIndex = (pVars->outputIndex + 1) % oxtmp3dec_file::kQueueSize;
+        return ringEmpty(pVars->outputStream) && !pVars->end_of_input ? OxMP3OutputDone : OxMP3OutputQueued;
+    }
     if (!data->m_bHeaderWritten) {
         if (pVars->force_joint_stereo && data->m_header.mode == 0 && data->m_header.mode_ext == 0)
             data->m_header.mode = 1;

@@ -109,6 +109,10 @@ int32_t oxmp3_set_side_info(out3Bits* pStream, const mp3SideInfo* si, const mp3H
                             const OxMP3FramesItem* item, uint32_t* crc);
 // Writes header, CRC and side information of the queued frame.
 int32_t oxmp3_write_header_side_info(oxtmp3dec_file* pVars, out3Bits* pStream, OxMP3FrameRepackData* data);
-// Fills the oldest queued frame from the output ring; the codes above, or
-// OxMP3FrameBadHeader when its header cannot be written.
+// Drops count bytes, and any still to drop, from the front of the output
+// ring; what it does not hold yet is dropped as it arrives.
+void oxmp3_drop_output(oxtmp3dec_file* pVars, int32_t count);
+// Fills the oldest queued frame from the output ring (a verbatim frame
+// writes its source bytes and drops its slot's bytes from the ring); the
+// codes above, or OxMP3FrameBadHeader when its header cannot be written.
 int32_t FillOutputWithRepackDataPtr(oxtmp3dec_file* pVars, out3Bits* pStream);

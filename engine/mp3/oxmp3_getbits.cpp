@@ -5,56 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// The n bits at the read position, reading only the bytes that hold them.
-uint32_t readBits(tmp3Bits* pStream, int32_t n)
-{
-    if (n == 0)
-        return 0;
-    const uint32_t byteIndex = pStream->usedBits >> 3;
-    const uint32_t bitPos = pStream->usedBits & 7;
-    const uint32_t bytes = (bitPos + static_cast<uint32_t>(n) + 7) >> 3;
-    uint32_t word = 0;
-    for (uint32_t i = 0; i < 4; ++i)
-        word = (word << 8) | (i < bytes ? pStream->pBuffer[(byteIndex + i) & kMp3RingMask] : 0u);
-    pStream->usedBits += static_cast<uint32_t>(n);
-    return (word << bitPos) >> (32 - n);
-}
-
-} // namespace
-
-uint32_t getNbits(tmp3Bits* pStream, int32_t n)
-{
-    if (!OX_ASSERT(n >= 0 && n <= 25))
-        return 0;
-    return readBits(pStream, n);
-}
-
-uint32_t getUpTo9bits(tmp3Bits* pStream, int32_t n)
-{
-    if (!OX_ASSERT(n >= 1 && n <= 9))
-        return 0;
-    return readBits(pStream, n);
-}
-
-uint32_t getUpTo17bits(tmp3Bits* pStream, int32_t n)
-{
-    if (!OX_ASSERT(n >= 1 && n <= 17))
-        return 0;
-    return readBits(pStream, n);
-}
-
-uint32_t getbits_crc(tmp3Bits* pStream, int32_t n, uint32_t* crc, uint32_t protect)
-{
-    const uint32_t value = n <= 9 ? getUpTo9bits(pStream, n)
-                         : n <= 17 ? getUpTo17bits(pStream, n)
-                                   : getNbits(pStream, n);
-    if (protect)
-        calculate_crc(value, static_cast<uint32_t>(n), crc);
-    return value;
-}
-
 uint8_t getAligned8bits(tmp3Bits* pStream)
 {
     OX_ASSERT((pStream->usedBits & 7) == 0);

@@ -9,6 +9,8 @@
 // needs three bytes of room behind the last written bit.
 #pragma once
 
+#include "OxAssert.h"
+
 #include <cstdint>
 
 // Size of the main-data rings; also the mask of every reader's byte index.
@@ -30,14 +32,62 @@ struct out3Bits
     uint32_t startOffset;              // byte index of bit 0
 };
 
+// Feeds the n low bits of value, most significant first, into the CRC-16
+// word (polynomial 0x8005, no reflection, no final XOR).
+void calculate_crc(uint32_t value, uint32_t n, uint32_t* crc);
+
+// The readers are inline: the scan and the repacker call them for every
+// field of every frame.
+
+// The n bits at the read position, reading only the bytes that hold them.
+inline uint32_t oxmp3_read_bits(tmp3Bits* pStream, int32_t n)
+{
+    if (n == 0)
+        return 0;
+    const uint32_t byteIndex = pStream->usedBits >> 3;
+    const uint32_t bitPos = pStream->usedBits & 7;
+    const uint32_t bytes = (bitPos + static_cast<uint32_t>(n) + 7) >> 3;
+    uint32_t word = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        word = (word << 8) | (i < bytes ? pStream->pBuffer[(byteIndex + i) & kMp3RingMask] : 0u);
+    pStream->usedBits += static_cast<uint32_t>(n);
+    return (word << bitPos) >> (32 - n);
+}
+
 // Next n bits (0 to 25) as an unsigned value.
-uint32_t getNbits(tmp3Bits* pStream, int32_t n);
+inline uint32_t getNbits(tmp3Bits* pStream, int32_t n)
+{
+    if (!OX_ASSERT(n >= 0 && n <= 25))
+        return 0;
+    return oxmp3_read_bits(pStream, n);
+}
+
 // Next n bits, n from 1 to 9.
-uint32_t getUpTo9bits(tmp3Bits* pStream, int32_t n);
+inline uint32_t getUpTo9bits(tmp3Bits* pStream, int32_t n)
+{
+    if (!OX_ASSERT(n >= 1 && n <= 9))
+        return 0;
+    return oxmp3_read_bits(pStream, n);
+}
+
 // Next n bits, n from 1 to 17.
-uint32_t getUpTo17bits(tmp3Bits* pStream, int32_t n);
+inline uint32_t getUpTo17bits(tmp3Bits* pStream, int32_t n)
+{
+    if (!OX_ASSERT(n >= 1 && n <= 17))
+        return 0;
+    return oxmp3_read_bits(pStream, n);
+}
+
 // Reads n bits; when protect is set, feeds them into the CRC word.
-uint32_t getbits_crc(tmp3Bits* pStream, int32_t n, uint32_t* crc, uint32_t protect);
+inline uint32_t getbits_crc(tmp3Bits* pStream, int32_t n, uint32_t* crc, uint32_t protect)
+{
+    const uint32_t value = n <= 9 ? getUpTo9bits(pStream, n)
+                         : n <= 17 ? getUpTo17bits(pStream, n)
+                                   : getNbits(pStream, n);
+    if (protect)
+        calculate_crc(value, static_cast<uint32_t>(n), crc);
+    return value;
+}
 // Next byte of a ring; the read position must be byte-aligned and the ring
 // not empty.
 uint8_t getAligned8bits(tmp3Bits* pStream);
@@ -61,6 +111,3 @@ void putbits_crc(uint32_t value, out3Bits* pStream, int32_t n, uint32_t* crc, ui
 // Writes one byte at a byte-aligned position; nothing without a writer.
 void putAligned8bits(uint8_t byte, out3Bits* pStream);
 
-// Feeds the n low bits of value, most significant first, into the CRC-16
-// word (polynomial 0x8005, no reflection, no final XOR).
-void calculate_crc(uint32_t value, uint32_t n, uint32_t* crc);

@@ -32,4 +32,5 @@ void oxtmp3dec_reset_queue(oxtmp3dec_file* pVars)
     pVars->scratch.ResetData();
     pVars->outputIndex = 0;
     pVars->inputIndex = 0;
+    pVars->outputDiscard = 0;
 }

@@ -8,7 +8,10 @@
 // are moved back together by the ring size whenever the read position passes
 // the ring's end, so neither grows without bound. The repacker's output side
 // keeps a second ring with the main data of the frames waiting in a 16-slot
-// queue until their output slots can be filled.
+// queue until their output slots can be filled. Frames that go out as their
+// source bytes (verbatim) write their whole output slot themselves: the
+// output stream bytes they cover are dropped from the ring, or, when they
+// have not arrived yet, as they arrive.
 #pragma once
 
 #include "OxMP3FrameRepackData.h"
@@ -31,6 +34,7 @@ struct oxtmp3dec_file
     uint8_t outputBuffer[kMp3RingSize];
     bool force_joint_stereo;            // stereo frames go out as joint stereo
     bool end_of_input;                  // missing main-data bytes are written as 0
+    int32_t outputDiscard;              // output-ring bytes still to drop: verbatim frames wrote them
     mp3SideInfo silentSideInfo;         // side information of silenced frames
     static constexpr int kQueueSize = 16;
     OxMP3FrameRepackData queue[kQueueSize];
@@ -40,7 +44,8 @@ struct oxtmp3dec_file
 };
 
 // Empties both rings and the input reader and marks the next frame as the
-// first after a reset; the output queue is not touched.
+// first after a reset; the output queue and the bytes still to drop from the
+// output ring are not touched.
 void oxtmp3dec_reset(oxtmp3dec_file* pVars);
-// Frees every queue slot.
+// Frees every queue slot; nothing is left to drop from the output ring.
 void oxtmp3dec_reset_queue(oxtmp3dec_file* pVars);

@@ -471,4 +471,70 @@ TEST_F(OxSaveFileTest, OwnerAndGroupAreKept)
     EXPECT_EQ(info.st_uid, 0u);
 }
 
+// Written bytes and copied source ranges land in the order given, across
+// the block size, whether the kernel copies the ranges (same file system)
+// or they are read and written (a source on another file system); a range
+// past the source's end fails and leaves the target as it was.
+TEST_F(OxSaveFileTest, CopiedRangesAndWrittenBytesKeepTheirOrder)
+{
+    QByteArray pattern(3 * 1024 * 1024 + 17, '\0');
+    for (int i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    const QByteArray big(1536 * 1024, 'b');
+    QTemporaryDir local;
+    QTemporaryDir shm("/dev/shm/oxsavefile-XXXXXX");
+    for (const QString& folder : {local.path(), shm.isValid() ? shm.path() : QString()}) {
+        if (folder.isEmpty())
+            continue;
+        SCOPED_TRACE(folder.toStdString());
+        OxFile source;
+        source.setFileName(folder + "/source.bin");
+        {
+            QFile f(source.fileName());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(pattern);
+        }
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly, OxFile::LockDefault));
+        {
+            OxSaveFile file;
+            ASSERT_TRUE(file.open(m_target));
+            ASSERT_TRUE(file.write("head", 4));
+            ASSERT_TRUE(file.copyRange(source, 1000, 2500 * 1024));
+            ASSERT_TRUE(file.write(big.constData(), big.size()));
+            ASSERT_TRUE(file.write("x", 1));
+            ASSERT_TRUE(file.copyRange(source, 0, 10));
+            ASSERT_TRUE(file.copyRange(source, pattern.size() - 5, 5));
+            ASSERT_TRUE(file.commit());
+        }
+        EXPECT_TRUE(readBytes(m_target)
+                    == "head" + pattern.mid(1000, 2500 * 1024) + big + "x" + pattern.left(10) + pattern.right(5));
+        {
+            OxSaveFile file;
+            ASSERT_TRUE(file.open(m_target));
+            ASSERT_TRUE(file.write("new", 3));
+            EXPECT_FALSE(file.copyRange(source, pattern.size() - 5, 6));
+            EXPECT_TRUE(file.errorString().contains("source.bin")) << file.errorString().toStdString();
+        }
+        EXPECT_EQ(readBytes(m_target).size(), 4 + 2500 * 1024 + big.size() + 1 + 10 + 5);
+        source.close();
+    }
+    EXPECT_EQ(entries(), QStringList{"export.mp3"});
+}
+
+// Bytes written through the file itself (a header a writer puts first, a
+// patch) and through write() land in the order of the calls.
+TEST_F(OxSaveFileTest, WritesThroughTheFileMixInOrder)
+{
+    const QByteArray big(1200 * 1024, 'b');
+    OxSaveFile file;
+    ASSERT_TRUE(file.open(m_target));
+    ASSERT_EQ(file.file().write("head"), 4);
+    ASSERT_TRUE(file.write("data", 4));
+    ASSERT_EQ(file.file().write("mid"), 3);
+    ASSERT_TRUE(file.write(big.constData(), big.size()));
+    ASSERT_TRUE(file.write("tail", 4));
+    ASSERT_TRUE(file.commit());
+    EXPECT_TRUE(readBytes(m_target) == "headdatamid" + big + "tail");
+}
+
 } // namespace

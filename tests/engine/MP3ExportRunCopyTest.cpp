@@ -1,0 +1,171 @@
+// MP3 exports that copy unchanged runs of source frames: every export of
+// every medium (the generated media and the damaged corpus), whole, cut,
+// joined, with gain changes and silence, is byte for byte the export that
+// repacks every frame; a whole clean file goes out as its own frames; a
+// killed export leaves the old target as it was.
+#include "EngineTestMedia.h"
+#include "Mp3ExportScenarios.h"
+#include "Mp3TestTools.h"
+
+#include "OxMP3CopyPlan.h"
+#include "OxMP3Factory.h"
+#include "OxMP3RepackInfoPtrList.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+// Sizes the list and writes it; the error text.
+QString exportList(OxRepackInfoPtrListPtr list, const QString& path, bool runCopying)
+{
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    SetMP3RunCopying(runCopying);
+    const QString error = OxWriteHeaderAndFrames_Factory(list, path);
+    SetMP3RunCopying(true);
+    return error;
+}
+
+// Per frame the stream visits (pre-frames included): whether the plan of
+// the sized list lets it go out as it is.
+std::vector<bool> verbatimFrames(OxRepackInfoPtrListPtr list)
+{
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    OxMP3RepackInfoPtrList::CalcXingToc(list);
+    auto* mp3 = static_cast<OxMP3RepackInfoPtrList*>(list.get());
+    const OxMP3CopyPlan plan(*mp3, mp3->m_xing.m_bJointStereo);
+    qint64 visits = 0;
+    for (const OxRepackInfoPtr& f : *list->GetStdList())
+        visits += f->GetPreFrames() + f->GetNumFrames();
+    std::vector<bool> verbatim;
+    for (qint64 v = 0; v < visits; ++v)
+        verbatim.push_back(plan.At(v) & OxMP3CopyPlan::Verbatim);
+    return verbatim;
+}
+
+class MP3ExportRunCopyTest : public testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(MP3ExportRunCopyTest, CopiedRunsGiveTheRepackedBytes)
+{
+    const QString path = QString::fromStdString(GetParam());
+    bool heaac = false;
+    QString error;
+    OxAudioFilePtr source = OxOpenAudioFile_Factory(path, heaac, error);
+    if (!source || source->GetTotalFrames() <= 0)
+        GTEST_SKIP() << "does not open: " << error.toStdString();
+    OxAudioFilePtr other = openMp3("cbr128_joint.mp3");
+    if (!mp3scenario::whole(source)->IsCompatibleFragment(other->GetFrameRepacker()->GetFramesSizeInfo()))
+        other.reset();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Mp3ExportScenario& scenario : mp3ExportScenarios()) {
+        SCOPED_TRACE(scenario.name);
+        const QString copied = dir.filePath(QString(scenario.name) + "-copied.mp3");
+        const QString repacked = dir.filePath(QString(scenario.name) + "-repacked.mp3");
+        const QString copyError = exportList(scenario.build(source, other), copied, true);
+        const QString repackError = exportList(scenario.build(source, other), repacked, false);
+        EXPECT_EQ(copyError.toStdString(), repackError.toStdString());
+        const QByteArray copiedBytes = readFile(copied);
+        const QByteArray repackedBytes = readFile(repacked);
+        ASSERT_EQ(copiedBytes.size(), repackedBytes.size());
+        EXPECT_TRUE(copiedBytes == repackedBytes) << "the copied export differs from the repacked one";
+    }
+}
+
+std::vector<std::string> media()
+{
+    std::vector<std::string> paths;
+    for (const QString& path : mp3ExportMedia(FRAMELACE_FIXTURES))
+        paths.push_back(path.toStdString());
+    return paths;
+}
+
+std::string mediumName(const testing::TestParamInfo<std::string>& info)
+{
+    const QFileInfo file(QString::fromStdString(info.param));
+    std::string name = (file.dir().dirName() + "_" + file.completeBaseName()).toStdString();
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, MP3ExportRunCopyTest, testing::ValuesIn(media()), mediumName);
+
+// Over a whole file every frame the plan takes as it is comes out as the
+// source's frame (read back with an independent frame walker), and the plan
+// misses at most a few frames that come out unchanged by chance (stuffing
+// that happens to be the repacker's). Gain changes and silence keep their
+// frames from it.
+TEST(MP3RunCopyPlanTest, VerbatimFramesAreTheSourceFrames)
+{
+    for (const char* name : {"cbr128_joint.mp3", "vbr_joint.mp3", "crc_joint.mp3", "mpeg2_22k.mp3", "reservoir.mp3",
+                             "mono64.mp3", "cbr192_stereo48.mp3", "mpeg25_11k.mp3"}) {
+        SCOPED_TRACE(name);
+        OxAudioFilePtr source = openMp3(name);
+        const std::vector<bool> verbatim = verbatimFrames(mp3scenario::whole(source));
+
+        QTemporaryDir dir;
+        const QString out = dir.filePath("whole.mp3");
+        ASSERT_EQ(exportList(mp3scenario::whole(source), out, true).toStdString(), "");
+        const std::vector<ParsedMp3Frame> written = mp3AudioFrames(out);
+        const std::vector<ParsedMp3Frame> original = mp3AudioFrames(mp3Fixture(name));
+        const QByteArray writtenBytes = readFile(out);
+        const QByteArray sourceBytes = readFile(mp3Fixture(name));
+        ASSERT_EQ(written.size(), original.size());
+        ASSERT_EQ(verbatim.size(), written.size());
+        size_t same = 0;
+        size_t taken = 0;
+        for (size_t i = 0; i < written.size(); ++i) {
+            const bool equal = writtenBytes.mid(written[i].offset, written[i].length)
+                            == sourceBytes.mid(original[i].offset, original[i].length);
+            same += equal ? 1 : 0;
+            taken += verbatim[i] ? 1 : 0;
+            EXPECT_TRUE(equal || !verbatim[i]) << "frame " << i;
+        }
+        EXPECT_GE(taken + 3, same);
+        EXPECT_GT(taken, written.size() / 2);
+        EXPECT_TRUE(decoderComplaints(out).isEmpty()) << decoderComplaints(out).join("\n").toStdString();
+
+        OxRepackInfoPtrListPtr edited = mp3scenario::whole(source);
+        mp3scenario::walk(edited, 10, 5, [](OxFrameListIterator& it, qint64) { it.IncCurrentGainChange(2); });
+        mp3scenario::walk(edited, 30, 5, [](OxFrameListIterator& it, qint64) { it.SetCurrentMakeSilentFlag(true); });
+        const std::vector<bool> editedVerbatim = verbatimFrames(edited);
+        for (size_t i : {10, 14, 30, 34})
+            EXPECT_FALSE(editedVerbatim[i]) << "frame " << i;
+    }
+}
+
+// An export killed after writing everything, just before it would replace
+// the target, leaves the old target as it was.
+TEST(MP3RunCopyKillTest, KilledExportKeepsTheOldTarget)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("target.mp3");
+    const QByteArray old = readFile(mp3Fixture("vbr_stereo.mp3"));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    OxAudioFilePtr source = openMp3("cbr128_joint.mp3");
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            OxRepackInfoPtrListPtr list = mp3scenario::whole(source);
+            OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+            OxWriteHeaderAndFrames_Factory(list, target, [](const QString&) {
+                std::raise(SIGKILL);
+                return true;
+            });
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(readFile(target), old);
+}
+
+} // namespace
