@@ -72,7 +72,7 @@ qint64 OxAACFrameRepacker::FindGainsOffsets(const QString& path, QString& error)
         for (long long i = 0; i < count; ++i) {
             const OxFindAacGainsBitrate_s& r = records[i];
             OxAACGainFrameInfo& frame = m_pGainFrameInfo[i];
-            frame.gain = 0; // CompleteGains
+            frame.gain = 0; // set by CompleteGains once the library has them all
             frame.size = static_cast<int16_t>(r.end_offset - previousEnd);
             previousEnd = r.end_offset;
             if (r.skipped_before > 0 && skipped == 0)
