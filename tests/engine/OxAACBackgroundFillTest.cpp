@@ -177,4 +177,20 @@ INSTANTIATE_TEST_SUITE_P(Media, BackgroundFillTest, ::testing::ValuesIn(kMedia),
     return name;
 });
 
+TEST(BackgroundFillLifetime, SourcesClosedWhileTheirFillRuns)
+{
+    const QString path = QString(FRAMELACE_FIXTURES) + "/aac/long_stereo_44100.aac";
+    for (int i = 0; i < 4; ++i) {
+        bool heaac = false;
+        QString notice;
+        OxAudioFilePtr file = OxOpenAudioFile_Factory(path, heaac, notice);
+        ASSERT_TRUE(file && file->GetTotalFrames() > 0);
+        // A fragment keeps the table, and with it the fill, after the file goes.
+        OxRepackInfoPtr fragment = i % 2 ? range(file, 0, -1) : OxRepackInfoPtr();
+        file.reset();
+        if (fragment)
+            EXPECT_GT(fragment->GetPowerLevel(fragment->GetNumFrames() - 1), 0);
+    }
+}
+
 } // namespace
