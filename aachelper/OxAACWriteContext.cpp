@@ -61,6 +61,7 @@ OxAACWriteContext::OxAACWriteContext() : m_memory(kMemoryBufferSize), m_chain(Ox
 
 OxAACWriteContext::~OxAACWriteContext()
 {
+    m_fill.Stop();
     av_packet_free(&m_pUndelivered);
     CloseOutput();
     CloseInput();
@@ -179,17 +180,23 @@ void OxAACWriteContext::get_compare_type(OxMPEG4AudioConfig* config) const
 }
 
 long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBitrate_s** records,
-                                              OxMPEG4AudioConfig* config, int (*cancel)(void))
+                                              OxMPEG4AudioConfig* config, int (*cancel)(void), bool background)
 {
+    m_fill.Stop();
     m_inputPath = path ? path : "";
     *records = nullptr;
     CloseInput();
     m_records.clear();
     m_positions.clear();
+    m_fingerprints.clear();
     OxBitstreamFilterChain chain = OxBitstreamFilterChain::AllocBitstreamFilters(kFilterList);
+    // Opened before the demuxer, so that the fill reads the same file.
+    background = background && m_fill.Open(m_inputPath);
     int ret = input_aac_open(path);
-    if (ret < 0)
+    if (ret < 0) {
+        m_fill.Stop();
         return ret;
+    }
     config->file_type = 1;
     // The container's frame count is only a hint: a broken file may declare
     // billions, so the first allocation is capped and the array grows as read.
@@ -205,6 +212,8 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
     unsigned skipped = 0;
     int failedReads = 0;
     bool cancelled = false;
+    // A first look reads only the first channel's gain; the fill does the rest.
+    bool firstLook = false;
     for (;;) {
         ret = av_read_frame(m_pDemuxer, pkt.get());
         if (ret < 0) {
@@ -236,6 +245,8 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
                 cancelled = true;
                 break;
             }
+            firstLook = background && OxAudioSpecificConfig::CoreChannels(m_inputConfig) > 1
+                && m_fill.Bind(m_pInputStream, m_inputConfig) >= 0;
             if (IsAdtsInput())
                 OxAudioSpecificConfig::ParseAdtsHeader(pkt->data, static_cast<size_t>(pkt->size), &first);
         } else if (IsAdtsInput()) {
@@ -263,11 +274,14 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
             }
             changed = 0;
         }
+        const uint32_t fingerprint = firstLook ? OxAacGainFill::Fingerprint(pkt->data, pkt->size) : 0;
         bool damaged = false;
         uint8_t flags = 0;
         int16_t level = 0;
         for (const auto& filter : chain.Filters()) {
             set_vol_initial(1, filter.get());
+            // The fill finds a frame by its position; one without is read in full now.
+            set_vol_first_channel_only(firstLook && position.pos >= 0, filter.get());
             const int fret = filter->Filter(pkt.get());
             const bool gainStep = get_vol_initial(&level, filter.get()) == 0;
             if (fret < 0 && !gainStep) {
@@ -290,6 +304,8 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
         m_records.push_back(OxFindAacGainsBitrate_s{static_cast<uint8_t>(level & 0xff), flags,
                                                     static_cast<uint16_t>(std::min(skipped, 0xffffu)), total});
         m_positions.push_back(position);
+        if (firstLook)
+            m_fingerprints.push_back(fingerprint);
         skipped = 0;
         if (cancel && m_records.size() % 100 == 0 && cancel()) {
             cancelled = true;
@@ -298,8 +314,27 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
     }
     if (!cancelled)
         LogReadEnd(ret);
+    if (firstLook && !cancelled) {
+        m_fill.Start(&m_records, &m_positions, &m_fingerprints,
+                     [path = m_inputPath](std::vector<OxFindAacGainsBitrate_s>& full, int (*stop)(void)) {
+                         OxAACWriteContext walk;
+                         OxFindAacGainsBitrate_s* records = nullptr;
+                         OxMPEG4AudioConfig config{};
+                         const long long count = walk.FindGainsOffsets(path.c_str(), &records, &config, stop, false);
+                         if (count > 0)
+                             full.assign(records, records + count);
+                         return count > 0;
+                     });
+    } else {
+        m_fill.Stop();
+    }
     *records = m_records.data();
     return cancelled ? 0 : static_cast<long long>(m_records.size());
+}
+
+void OxAACWriteContext::WaitForGains()
+{
+    m_fill.Wait();
 }
 
 bool OxAACWriteContext::IsRecordedFrame(const AVPacket* pkt, long long index) const
@@ -632,7 +667,9 @@ int OxAACWriteContext::WriteNextFrame(int gainChange, int makeSilent, unsigned c
         // A frame whose gain cannot be read is copied as it is: the scan
         // reads a frame only up to its gains, so the gain step may be the
         // first to meet damage further on, and leaves the frame untouched.
-        const int16_t delta = src->GainUnknown(m_position) ? 0 : static_cast<int16_t>(gainChange);
+        if (gainChange != 0)
+            src->WaitForGains();
+        const int16_t delta = gainChange == 0 || src->GainUnknown(m_position) ? 0 : static_cast<int16_t>(gainChange);
         for (const auto& filter : m_chain.Filters()) {
             set_volchange_delta(delta, filter.get());
             set_vol_initial(2, filter.get());

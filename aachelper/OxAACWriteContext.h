@@ -9,6 +9,7 @@
 // leading ID3v2 tag never shift a window.
 #pragma once
 
+#include "OxAacGainFill.h"
 #include "OxBitstreamFilterChain.h"
 #include "oxlibavlib.h"
 
@@ -30,9 +31,13 @@ public:
     static int InitLibrary();
 
     // Scans the file's AAC frames; the frame count, or 0 / a negative FFmpeg
-    // error when the file cannot be used.
+    // error when the file cannot be used. With background, a stereo file's
+    // records get their full levels on worker threads after the return
+    // (WaitForGains); without, the scan walks every frame itself.
     long long FindGainsOffsets(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
-                               int (*cancel)(void));
+                               int (*cancel)(void), bool background = true);
+    // Returns once the records of the last scan are complete; any thread.
+    void WaitForGains();
     static void FreeGainsOffsets(OxFindAacGainsBitrate_s* records);
 
     // Opens the output when needed and positions on the window.
@@ -47,10 +52,7 @@ public:
     int CloseWriteContext();
 
 private:
-    struct FramePosition {
-        int64_t pos;
-        int64_t dts;
-    };
+    using FramePosition = OxAacFramePosition;
 
     int input_aac_open(const char* path);
     void CloseInput();
@@ -108,6 +110,8 @@ private:
     AVCodecContext* m_pDecoder = nullptr;
     OxMPEG4AudioConfig m_inputConfig{};
     std::vector<FramePosition> m_positions;
+    std::vector<uint32_t> m_fingerprints; // while a fill runs
     AVPacket* m_pPending = nullptr; // the source packet a seek stopped on
     AVPacket* m_pUndelivered = nullptr; // a finished raw frame the caller's buffer could not take
+    OxAacGainFill m_fill;
 };

@@ -52,7 +52,8 @@ int OxAacVolChange::Filter(AVPacket* pkt)
         return 0;
     OxAacRawFrameParser frame(m_samplingIndex);
     // The level needs only the channels' gains: the scan stops walking there.
-    if (!frame.Parse(pkt->data, static_cast<size_t>(pkt->size), m_mode == 1 ? m_coreChannels : 0))
+    const int levelChannels = m_firstChannelOnly ? 1 : m_coreChannels;
+    if (!frame.Parse(pkt->data, static_cast<size_t>(pkt->size), m_mode == 1 ? levelChannels : 0))
         return AVERROR_INVALIDDATA;
     if (m_mode == 1) {
         int level = 0;
@@ -109,5 +110,14 @@ int set_volchange_delta(int16_t delta, OxBitstreamFilter* filter)
         step->m_delta = delta;
         step->m_mode = 0;
     }
+    return 0;
+}
+
+int set_vol_first_channel_only(bool firstOnly, OxBitstreamFilter* filter)
+{
+    OxAacVolChange* step = AsVolChange(filter);
+    if (!step)
+        return -1;
+    step->m_firstChannelOnly = firstOnly;
     return 0;
 }

@@ -36,6 +36,14 @@ OX_EXPORT void* find_aac_gains_offsets(const char* path, OxFindAacGainsBitrate_s
     return find_aac_gains_offsets2(path, records, config, count, nullptr);
 }
 
+OX_EXPORT int wait_aac_gains_offsets(void* handle)
+{
+    if (!handle)
+        return -1;
+    Handle(handle)->WaitForGains();
+    return 0;
+}
+
 OX_EXPORT void free_aac_gains_offsets(OxFindAacGainsBitrate_s* records)
 {
     OxAACWriteContext::FreeGainsOffsets(records);

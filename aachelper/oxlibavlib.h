@@ -60,6 +60,7 @@ typedef void* (*find_aac_gains_offsets2_t)(const char* path, OxFindAacGainsBitra
                                            OxMPEG4AudioConfig* config, long long* count,
                                            int (*cancel)(void));
 typedef void (*free_aac_gains_offsets_t)(OxFindAacGainsBitrate_s* records);
+typedef int (*wait_aac_gains_offsets_t)(void* handle);
 typedef void* (*init_aac_write_next_file_frames_t)(void* writer, void* source, const char* path,
                                                    long long start, long long count, int raw,
                                                    OxMPEG4AudioConfig* config);
@@ -76,6 +77,12 @@ void* find_aac_gains_offsets(const char* path, OxFindAacGainsBitrate_s** records
 void* find_aac_gains_offsets2(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
                               long long* count, int (*cancel)(void));
 void free_aac_gains_offsets(OxFindAacGainsBitrate_s* records);
+/* A scan returns once every frame's position and size are known; the
+   global_gain and OX_AAC_FRAME_GAIN_UNKNOWN of a stereo file's records are
+   completed on worker threads afterwards. This returns once they are
+   complete (0), or -1 for no handle. Writers wait by themselves where they
+   need the records; closing the handle stops the fill. */
+int wait_aac_gains_offsets(void* handle);
 void* init_aac_write_next_file_frames(void* writer, void* source, const char* path, long long start,
                                       long long count, int raw, OxMPEG4AudioConfig* config);
 int aac_write_next_frame(void* writer, int gainChange, int makeSilent, unsigned char* out, int outSize,

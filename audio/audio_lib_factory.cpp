@@ -8,11 +8,16 @@
 #include "audio_macrlib.h"
 #include "audio_wavlib.h"
 
+#include "OxLibavLoad.h"
+
 QList<audio_lib::Ptr> audio_lib::AudioLibFactory(boost::shared_ptr<OxAudioFrameReader> reader, bool encoder,
                                                  const QString& type)
 {
     QList<Ptr> list;
     if (encoder) {
+        // The AAC encoder writes through the helper library: listing the
+        // encoders loads it, so that its absence is told now.
+        OxLoadedLibav();
         // One MP3 encoder at most: LAME as a library, else as a program.
         if (!AppendValidLib(list, Ptr(new audio_dlllib(reader))))
             AppendValidLib(list, Ptr(new audio_cmdlib(reader)));

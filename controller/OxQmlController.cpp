@@ -27,10 +27,6 @@ OxQmlController::OxQmlController(QObject* parent)
     , m_convertProgressText(QStringLiteral("<br/><h1>Converting All to...</h1><br/><h1>MP3</h1><br/><h3>Stereo</h3>"
                                            "<br/><h3>192 kbps</h3><br/><h3>44100 Hz</h3><br/>"))
 {
-    // The loader lives for the rest of the process; a later controller
-    // (tests make many) keeps the first one.
-    if (!gp_OxLibavLoad)
-        gp_OxLibavLoad = new OxLibavLoad;
     setHZoom(1);
     readSettings();
     AddHelpMessages();

@@ -1,6 +1,8 @@
 // Times the helper library's frame scan of a long m4a against ffmpeg's
 // stream copy of the same file (`ffmpeg -i FILE -c copy -f null -`) and
-// prints the ratio. The goal is a scan within 2x the stream copy.
+// prints the ratios: until the scan returns (the document is usable: every
+// frame's position, size and first gain are known), goal 0.75x; until the
+// background fill of the remaining gains is complete, goal 1.25x.
 // Usage: aac_scan_bench [FILE]; without FILE a 60-minute 128 kbit/s m4a is
 // made next to the program on the first run.
 #include "oxlibavlib.h"
@@ -41,7 +43,7 @@ int main(int argc, char** argv)
     init_aac_libav_library();
 
     const int runs = 3;
-    double scanBest = 1e9, copyBest = 1e9;
+    double scanBest = 1e9, fillBest = 1e9, copyBest = 1e9;
     long long frames = 0;
     for (int run = 0; run < runs; ++run) {
         auto start = std::chrono::steady_clock::now();
@@ -49,6 +51,8 @@ int main(int argc, char** argv)
         OxMPEG4AudioConfig config{};
         void* handle = find_aac_gains_offsets(path.c_str(), &records, &config, &frames);
         scanBest = std::min(scanBest, Seconds(start));
+        wait_aac_gains_offsets(handle);
+        fillBest = std::min(fillBest, Seconds(start));
         close_aac_handle(handle);
 
         start = std::chrono::steady_clock::now();
@@ -59,8 +63,17 @@ int main(int argc, char** argv)
         }
         copyBest = std::min(copyBest, Seconds(start));
     }
-    std::printf("file: %s\nframes: %lld\nscan (best of %d): %.3f s\nffmpeg -c copy -f null (best of %d): %.3f s\n"
-                "ratio scan / copy: %.2f (goal <= 2.00)\n",
-                path.c_str(), frames, runs, scanBest, runs, copyBest, scanBest / copyBest);
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    std::printf("file: %s\nframes: %lld\nload average: %.2f\n"
+                "scan until usable (best of %d): %.3f s\nscan and fill (best of %d): %.3f s\n"
+                "ffmpeg -c copy -f null (best of %d): %.3f s\n"
+                "usable / copy: %.2f (goal <= 0.75)\nfilled / copy: %.2f (goal <= 1.25)\n",
+                path.c_str(), frames, load, runs, scanBest, runs, fillBest, runs, copyBest, scanBest / copyBest,
+                fillBest / copyBest);
     return frames > 0 ? 0 : 1;
 }

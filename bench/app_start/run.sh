@@ -2,8 +2,10 @@
 # Times the program's start against kid3-qt (Debian's Qt 5 tag editor) on a
 # private X server: from exec until the program's window is visible and
 # painted (a screenshot of it is not one colour), 5 runs of each,
-# interleaved. Framelace starts with quiet settings (no agreement) and an
-# empty document; both with a fresh HOME. Prints the medians and their ratio.
+# interleaved; besides the wall time, the processor time the process had
+# used by then, which other load on the machine disturbs less. Framelace
+# starts with quiet settings (no agreement) and an empty document; both
+# with a fresh HOME. Prints the medians, their ratios and the load.
 # usage: run.sh FRAMELACE
 set -euo pipefail
 FRAMELACE=$(realpath "${1:?usage: run.sh FRAMELACE}")
@@ -24,7 +26,8 @@ export DISPLAY=":$(cat "$ROOT/display")"
 unset QT_QPA_PLATFORM
 
 # start_ms PROGRAM...: milliseconds from exec until a window of the process
-# is visible and its screenshot holds more than one colour.
+# is visible and its screenshot holds more than one colour, and the
+# processor milliseconds (user and system) the process had used by then.
 start_ms() {
   export HOME=$ROOT/home-$RANDOM XDG_CONFIG_HOME XDG_RUNTIME_DIR
   XDG_CONFIG_HOME=$HOME/.config
@@ -45,9 +48,11 @@ start_ms() {
     fi
   done
   t1=$(date +%s%N)
+  local ticks
+  ticks=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  echo $(((t1 - t0) / 1000000))
+  echo "$(((t1 - t0) / 1000000)) $((ticks * 1000 / $(getconf CLK_TCK)))"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -57,12 +62,23 @@ start_ms "$FRAMELACE" >/dev/null
 start_ms kid3-qt >/dev/null
 framelace_runs=()
 kid3_runs=()
+framelace_cpu=()
+kid3_cpu=()
 for _ in $(seq $RUNS); do
-  framelace_runs+=("$(start_ms "$FRAMELACE")")
-  kid3_runs+=("$(start_ms kid3-qt)")
+  read -r wall cpu < <(start_ms "$FRAMELACE")
+  framelace_runs+=("$wall")
+  framelace_cpu+=("$cpu")
+  read -r wall cpu < <(start_ms kid3-qt)
+  kid3_runs+=("$wall")
+  kid3_cpu+=("$cpu")
 done
 f=$(printf '%s\n' "${framelace_runs[@]}" | median)
 k=$(printf '%s\n' "${kid3_runs[@]}" | median)
-echo "framelace start: ${framelace_runs[*]} ms (median $f)"
-echo "kid3-qt start:   ${kid3_runs[*]} ms (median $k)"
-awk -v f="$f" -v k="$k" 'BEGIN { printf "framelace / kid3-qt: %.2f (goal: at most 1.25)\n", f / k }'
+fc=$(printf '%s\n' "${framelace_cpu[@]}" | median)
+kc=$(printf '%s\n' "${kid3_cpu[@]}" | median)
+echo "framelace start: ${framelace_runs[*]} ms (median $f), processor ${framelace_cpu[*]} ms (median $fc)"
+echo "kid3-qt start:   ${kid3_runs[*]} ms (median $k), processor ${kid3_cpu[*]} ms (median $kc)"
+awk -v f="$f" -v k="$k" -v fc="$fc" -v kc="$kc" 'BEGIN {
+  printf "framelace / kid3-qt: %.2f (goal: at most 1.0), processor time %.2f\n", f / k, fc / kc
+}'
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

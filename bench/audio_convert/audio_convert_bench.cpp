@@ -1,6 +1,7 @@
 // One conversion as the program does it: open the source, decode it through
 // OxDecodeThread into the encoder sink, put the result into place (or only
-// scan the peaks). mp3lib and mp3prog encode MP3 at 128 kbit/s CBR with the
+// scan the peaks), with the settings users get by default: m4a is AAC at
+// 160 kbit/s, mp3lib and mp3prog encode MP3 at LAME's VBR quality 4 with the
 // LAME library or the lame program found in their default places. Prints
 // the wall time and the peak memory.
 // usage: audio_convert_bench SOURCE OUTPUT wav|m4a|mp3lib|mp3prog|scan
@@ -64,8 +65,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    OxDecodeThread thread(list, pcm, encoder, bitrate_mode_cbr, 128, 0, encode ? 1.0 : 0.0, encode ? channels : 0,
-                          encode ? rate : 0, encode, 1.0, 0.0, nullptr);
+    const bool mp3 = mode.startsWith("mp3");
+    OxDecodeThread thread(list, pcm, encoder, mp3 ? bitrate_mode_vbr : bitrate_mode_cbr, mp3 ? 0 : 160, mp3 ? 4 : 0,
+                          encode ? 1.0 : 0.0, encode ? channels : 0, encode ? rate : 0, encode, 1.0, 0.0, nullptr);
     thread.start();
     thread.wait();
     if (!thread.m_errorText.isEmpty()) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Converts the 60-minute 128 kbit/s MP3 and an m4a made from it to WAV, to
-# m4a (AAC 128 kbit/s) and to MP3 (128 kbit/s CBR, with the LAME library and
-# with the lame program), and scans their peaks, each against ffmpeg doing
-# the same in the same run, with the files in the page cache. Prints the
-# times, the ratios against their goals and our peak memory.
+# m4a and to MP3 (with the LAME library and with the lame program) at the
+# settings users get by default (AAC 160 kbit/s, LAME VBR quality 4), and
+# scans their peaks, each against ffmpeg doing the same in the same run,
+# with the files in the page cache. Prints the times, the ratios against
+# their goals, our peak memory and the machine's load.
 # usage: run.sh AUDIO_CONVERT_BENCH MEDIA_DIR
 set -euo pipefail
 BENCH=${1:?usage: run.sh AUDIO_CONVERT_BENCH MEDIA_DIR}
@@ -42,10 +43,13 @@ for SRC in "$MP3" "$M4A"; do
   f=$(best_ms ffmpeg -nostdin -v error -y -i "$SRC" "$OUT.wav")
   read -r o p < <(ours "$SRC" "$OUT.wav" wav)
   report "$name to WAV" "$o" "$f" 1.5 "$p"
-  f=$(best_ms ffmpeg -nostdin -v error -y -i "$SRC" -c:a aac -b:a 128k "$OUT.m4a")
+  f=$(best_ms ffmpeg -nostdin -v error -y -i "$SRC" -c:a aac -b:a 160k "$OUT.m4a")
   read -r o p < <(ours "$SRC" "$OUT.m4a" m4a)
-  report "$name to m4a" "$o" "$f" 1.2 "$p"
-  f=$(best_ms ffmpeg -nostdin -v error -y -i "$SRC" -c:a libmp3lame -b:a 128k "$OUT.mp3")
+  case $name in
+  *.m4a) report "$name to m4a" "$o" "$f" 1.15 "$p" ;;
+  *) report "$name to m4a" "$o" "$f" 1.2 "$p" ;;
+  esac
+  f=$(best_ms ffmpeg -nostdin -v error -y -i "$SRC" -c:a libmp3lame -q:a 4 "$OUT.mp3")
   read -r o lib_peak < <(ours "$SRC" "$OUT.mp3" mp3lib)
   report "$name to MP3 (library)" "$o" "$f" 1.2 "$lib_peak"
   read -r o prog_peak < <(ours "$SRC" "$OUT.mp3" mp3prog)
@@ -57,3 +61,4 @@ for SRC in "$MP3" "$M4A"; do
   report "$name peak scan" "$o" "$f" 1.3 "$p"
 done
 rm -f "$OUT.wav" "$OUT.m4a" "$OUT.mp3"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -73,7 +73,7 @@ qint64 OxAACFrameRepacker::FindGainsOffsets(const QString& path, QString& error)
         for (long long i = 0; i < count; ++i) {
             const OxFindAacGainsBitrate_s& r = records[i];
             OxAACGainFrameInfo& frame = m_pGainFrameInfo[i];
-            frame.gain = (r.flags & OX_AAC_FRAME_GAIN_UNKNOWN) ? OxAACGainFrameInfo::kGainUnknown : r.global_gain;
+            frame.gain = 0; // set by CompleteGains once the library has them all
             frame.size = static_cast<int16_t>(r.end_offset - previousEnd);
             previousEnd = r.end_offset;
             if (r.skipped_before > 0 && skipped == 0)
@@ -82,8 +82,10 @@ qint64 OxAACFrameRepacker::FindGainsOffsets(const QString& path, QString& error)
         }
         if (records[count - 1].flags & OX_AAC_FRAME_STREAM_CHANGES)
             cut = count;
+        m_pPendingRecords = records;
+        m_pScanLibrary = library;
     }
-    // The records belong to the handle; this only tells the library.
+    // The records belong to the handle until it is closed; this only tells the library.
     library->free_aac_gains_offsets(records);
     m_totalFileFrames = count;
     if (count >= 1)
@@ -101,6 +103,25 @@ OxFrameSizeInfoPtr OxAACFrameRepacker::GetFramesSizeInfo()
 OxAACFrameSizeInfo* OxAACFrameRepacker::GetAACFramesSizeInfo()
 {
     return dynamic_cast<OxAACFrameSizeInfo*>(m_pFramesSizeInfo.get());
+}
+
+OxAACGainFrameInfo* OxAACFrameRepacker::GetGainFrameInfo()
+{
+    std::call_once(m_gainsComplete, [this] { CompleteGains(); });
+    return m_pGainFrameInfo.get();
+}
+
+void OxAACFrameRepacker::CompleteGains()
+{
+    if (!m_pPendingRecords)
+        return;
+    m_pScanLibrary->wait_aac_gains_offsets(GetAacHandle());
+    for (qint64 i = 0; i < m_totalFileFrames; ++i) {
+        const OxFindAacGainsBitrate_s& r = m_pPendingRecords[i];
+        m_pGainFrameInfo[i].gain = (r.flags & OX_AAC_FRAME_GAIN_UNKNOWN) ? OxAACGainFrameInfo::kGainUnknown
+                                                                          : r.global_gain;
+    }
+    m_pPendingRecords = nullptr;
 }
 
 void* OxAACFrameRepacker::GetAacHandle()

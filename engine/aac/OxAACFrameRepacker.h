@@ -6,15 +6,24 @@
 // through which every fragment of the source is later written. The source
 // stays open with a shared lock while any fragment holds the table. A silent
 // source has no file, no handle and no records.
+//
+// The scan returns with the sizes known; the library completes the gains of
+// a stereo file on worker threads. GetGainFrameInfo is the one place that
+// waits for them: everything that reads gains (levels, gain changes,
+// silencing, exports, projects, the clipboard) goes through it.
 #pragma once
 
 #include "OxAACGainFrameInfo.h"
 #include "OxFrameRepacker.h"
+#include "oxlibavlib.h"
 
 #include <boost/shared_array.hpp>
 
+#include <mutex>
+
 class OxAACFrameSizeInfo;
 class OxAacOpaqueAudioFileInfo;
+class OxLibavLoad;
 
 class OxAACFrameRepacker : public OxFrameRepacker
 {
@@ -35,11 +44,23 @@ public:
     // library is unavailable.
     void* GetAacHandle();
 
-    // One record per source frame; empty for a silent source.
-    boost::shared_array<OxAACGainFrameInfo> m_pGainFrameInfo;
+    // One record per source frame, every gain complete (the first call waits
+    // for the library's fill); NULL for a silent source. Any thread.
+    OxAACGainFrameInfo* GetGainFrameInfo();
+    // The same records for their sizes only, at once: the gains may still be
+    // incomplete.
+    const OxAACGainFrameInfo* GetSizeFrameInfo() const { return m_pGainFrameInfo.get(); }
 
 private:
+    // Takes the library's completed gains into the table.
+    void CompleteGains();
+
     OxFrameSizeInfoPtr m_pFramesSizeInfo;
+    boost::shared_array<OxAACGainFrameInfo> m_pGainFrameInfo;
+    // The scan's records until their gains are taken, and the loader that made them.
+    const OxFindAacGainsBitrate_s* m_pPendingRecords = nullptr;
+    OxLibavLoad* m_pScanLibrary = nullptr;
+    std::once_flag m_gainsComplete;
 };
 
 // The scan's cancel test: 1 when the calling thread was asked to stop.

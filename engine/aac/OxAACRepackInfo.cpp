@@ -226,5 +226,5 @@ OxAACGainChangeInfo* OxAACRepackInfo::GetAACGainChangeInfo()
 OxAACGainFrameInfo* OxAACRepackInfo::GetAACGainFrameInfo()
 {
     OxAACFrameRepacker* table = GetAACFrameRepacker();
-    return table ? table->m_pGainFrameInfo.get() : nullptr;
+    return table ? table->GetGainFrameInfo() : nullptr;
 }

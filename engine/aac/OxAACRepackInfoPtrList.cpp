@@ -181,7 +181,8 @@ QString OxAACRepackInfoPtrList::GetAACFileStatusMessage(OxAudioFragmentListPtr v
         if (!format)
             format = aac->GetAACFramesSizeInfo();
         frames += aac->m_numFrames;
-        if (const OxAACGainFrameInfo* table = aac->GetAACGainFrameInfo()) {
+        const OxAACFrameRepacker* source = aac->GetAACFrameRepacker();
+        if (const OxAACGainFrameInfo* table = source ? source->GetSizeFrameInfo() : nullptr) {
             for (qint64 i = 0; i < aac->m_numFrames; ++i)
                 bytes += table[aac->m_startFrame + i].size;
         } else if (format) {

@@ -3,7 +3,19 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <mutex>
+
 OxLibavLoad* gp_OxLibavLoad = nullptr;
+
+OxLibavLoad* OxLoadedLibav()
+{
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        if (!gp_OxLibavLoad)
+            gp_OxLibavLoad = new OxLibavLoad;
+    });
+    return gp_OxLibavLoad;
+}
 
 OxLibavLoad::OxLibavLoad()
 {
@@ -37,8 +49,11 @@ void OxLibavLoad::Load(const QString& libraryPath)
         && find(m_findGainsOffsets2, "find_aac_gains_offsets2") && find(m_freeGainsOffsets, "free_aac_gains_offsets")
         && find(m_initWrite, "init_aac_write_next_file_frames") && find(m_writeNextFrame, "aac_write_next_frame")
         && find(m_writeFrame, "aac_write_frame") && find(m_closeWrite, "close_aac_write")
-        && find(m_closeHandle, "close_aac_handle"))
+        && find(m_closeHandle, "close_aac_handle")) {
+        // Optional: a library without it completes its records in the scan.
+        find(m_waitGainsOffsets, "wait_aac_gains_offsets");
         m_available = m_init();
+    }
 }
 
 void* OxLibavLoad::find_aac_gains_offsets(const char* path, OxFindAacGainsBitrate_s** records,
@@ -57,6 +72,13 @@ void OxLibavLoad::free_aac_gains_offsets(OxFindAacGainsBitrate_s* records)
 {
     if (m_available && m_freeGainsOffsets)
         m_freeGainsOffsets(records);
+}
+
+int OxLibavLoad::wait_aac_gains_offsets(void* handle)
+{
+    if (!m_available)
+        return -1;
+    return m_waitGainsOffsets ? m_waitGainsOffsets(handle) : 0;
 }
 
 void* OxLibavLoad::init_aac_write_next_file_frames(void* writer, void* source, const char* path, long long start,

@@ -4,7 +4,9 @@
 // functions by name and calls them through the wrappers below. When the
 // library or any function is missing every wrapper answers as a failed call,
 // so AAC files cannot be opened, played or written while MP3 work goes on.
-// One loader exists in the process (gp_OxLibavLoad); it is never unloaded.
+// One loader exists in the process (gp_OxLibavLoad), made on first use (the
+// first AAC file, AAC encoder or the list of encoders) rather than at start,
+// since the library pulls in FFmpeg; it is never unloaded.
 #pragma once
 
 #include "oxlibavlib.h"
@@ -30,6 +32,10 @@ public:
     void* find_aac_gains_offsets2(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
                                   long long* count, int (*cancel)(void));
     void free_aac_gains_offsets(OxFindAacGainsBitrate_s* records);
+    // Returns once the scan's records are complete (the library completes a
+    // stereo file's gains in the background); 0, or -1 for no handle or no
+    // library. A library without the function completes them in the scan.
+    int wait_aac_gains_offsets(void* handle);
     void* init_aac_write_next_file_frames(void* writer, void* source, const char* path, long long start,
                                           long long count, int raw, OxMPEG4AudioConfig* config);
     int aac_write_next_frame(void* writer, int gainChange, int makeSilent, unsigned char* out, int outSize,
@@ -52,14 +58,20 @@ private:
     aac_write_frame_t m_writeFrame = nullptr;
     close_aac_write_t m_closeWrite = nullptr;
     close_aac_handle_t m_closeHandle = nullptr;
+    wait_aac_gains_offsets_t m_waitGainsOffsets = nullptr;
 };
 
-// The process's one loader; created by the document controller.
+// The process's one loader; made by OxLoadedLibav (tests may install their own first).
 extern OxLibavLoad* gp_OxLibavLoad;
 
-// The loader when the library is loaded and complete; NULL otherwise (also
-// before any loader was created), so callers fail as for a missing library.
+// The process's loader, loading the library from its default place the
+// first time it is asked for (logging its absence then); thread-safe.
+OxLibavLoad* OxLoadedLibav();
+
+// The loader when the library is loaded and complete; NULL otherwise, so
+// callers fail as for a missing library.
 inline OxLibavLoad* OxAvailableLibav()
 {
-    return gp_OxLibavLoad && gp_OxLibavLoad->IsAvailable() ? gp_OxLibavLoad : nullptr;
+    OxLibavLoad* library = OxLoadedLibav();
+    return library && library->IsAvailable() ? library : nullptr;
 }

@@ -426,10 +426,20 @@ installed)
   start_x 1280x1024
   quiet_start
   PROGRAM=$ROOT/prefix/bin/framelace
+  # The AAC helper library is loaded with the first AAC file, not at start.
   start
   main=$(main_window)
+  if grep -q oxlibavlib "/proc/$PROGRAM_PID/maps"; then fail "the AAC library was loaded at start"; fi
+  exit_program "$main"
+  cp "$BUILD/fixtures/aac/lc_stereo_44100_64.m4a" "$ROOT/song.m4a"
+  start -e "$ROOT/song.m4a"
+  main=$(window "^Framelace - ")
+  [ -n "$main" ] || fail "no main window"
+  for _ in $(seq 100); do grep -q oxlibavlib "/proc/$PROGRAM_PID/maps" && break; sleep 0.1; done
+  grep -q oxlibavlib "/proc/$PROGRAM_PID/maps" || fail "the AAC library was not loaded for an AAC file"
   exit_program "$main"
   if grep -q "error loading AAC library" "$ROOT/out"; then fail "the installed program lacks its library"; fi
+  grep -q "$ROOT/song.m4a" <<<"$(setting Settings recentFileList)" || fail "the AAC file was not opened"
   ;;
 
 run_script)

@@ -167,7 +167,8 @@ TEST_F(AacEncoder, FormatList)
 TEST_F(AacEncoder, WithoutTheHelperLibraryInitFailsWithAReason)
 {
     OxLibavLoad* loaded = gp_OxLibavLoad;
-    gp_OxLibavLoad = nullptr;
+    OxLibavLoad missing(QString(FRAMELACE_FIXTURES) + "/no/such/liboxlibavlib.so");
+    gp_OxLibavLoad = &missing;
     audio_lib::Ptr encoder = aacEncoder();
     const bool initialised = encoder->InitMP3(2, 16, 44100, 0, bitrate_mode_cbr, 128, 0, 1.0, 2, 44100, true);
     gp_OxLibavLoad = loaded;

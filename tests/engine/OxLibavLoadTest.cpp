@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
@@ -29,6 +30,7 @@ void expectUnavailable(OxLibavLoad& loader)
     EXPECT_EQ(length, 1234);
     EXPECT_EQ(loader.close_aac_write(nullptr), -1);
     EXPECT_EQ(loader.close_aac_handle(nullptr), -1);
+    EXPECT_EQ(loader.wait_aac_gains_offsets(nullptr), -1);
     loader.free_aac_gains_offsets(records);
 }
 
@@ -53,6 +55,18 @@ TEST(OxLibavLoadTest, LibraryWithoutTheLastFunctionIsUnavailable)
     EXPECT_TRUE(loader.isLoaded());
     EXPECT_TRUE(g_messages.isEmpty());
     expectUnavailable(loader);
+}
+
+TEST(OxLibavLoadTest, LoadedOnFirstUseOnlyOnce)
+{
+    // Nothing loads it before it is asked for.
+    ASSERT_EQ(gp_OxLibavLoad, nullptr);
+    OxLibavLoad* loader = OxLoadedLibav();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(gp_OxLibavLoad, loader);
+    EXPECT_EQ(loader->fileName(), OxLibavLoad::DefaultLibraryPath(QCoreApplication::applicationDirPath()));
+    EXPECT_EQ(OxLoadedLibav(), loader);
+    EXPECT_EQ(OxAvailableLibav(), loader->IsAvailable() ? loader : nullptr);
 }
 
 TEST(OxLibavLoadTest, DefaultPathSitsBesideTheProgram)

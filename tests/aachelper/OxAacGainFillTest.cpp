@@ -1,0 +1,126 @@
+// A scan that returns after a first look and completes the levels on worker
+// threads must end with the records of one sequential walk, for every medium
+// (damaged ones too, where the demuxer's positions may miss the frames), and
+// a handle closed or waited for while the fill runs must stay sound.
+#include "OxAACWriteContext.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const kMedia[] = {
+    "aac/lc_stereo_44100_128.aac", "aac/lc_stereo_44100_64.m4a", "aac/lc_stereo_48000_192.m4a",
+    "aac/lc_stereo_32000_96.aac", "aac/lc_stereo_96000_256.aac", "aac/lc_stereo_64000_160.m4a",
+    "aac/lc_stereo_16000_32.aac", "aac/lc_stereo_22050_24.m4a", "aac/lc_mono_22050_48.aac",
+    "aac/lc_mono_24000_40.m4a", "aac/lc_mono_11025_16.aac", "aac/lc_mono_8000_16.m4a",
+    "aac/long_stereo_44100.aac", "aac/cover.m4a", "aac/chapters.m4a", "aac/id3.aac",
+    "damaged/adts_header_damaged.aac", "damaged/adts_zero_length.aac", "damaged/adts_rate_change.aac",
+    "damaged/adts_channel_change.aac", "damaged/m4a_sample_damaged.m4a", "aac/six_channels.aac",
+    "aac/text.aac", "aac/alac.m4a",
+};
+
+std::string media(const char* name)
+{
+    return std::string(FRAMELACE_FIXTURES) + "/" + name;
+}
+
+struct Records
+{
+    long long count = 0;
+    std::vector<OxFindAacGainsBitrate_s> records;
+    OxMPEG4AudioConfig config{};
+};
+
+Records scan(OxAACWriteContext& handle, const std::string& path, bool background)
+{
+    Records out;
+    OxFindAacGainsBitrate_s* records = nullptr;
+    out.count = handle.FindGainsOffsets(path.c_str(), &records, &out.config, nullptr, background);
+    if (background)
+        handle.WaitForGains();
+    if (out.count > 0)
+        out.records.assign(records, records + out.count);
+    return out;
+}
+
+bool operator==(const OxFindAacGainsBitrate_s& a, const OxFindAacGainsBitrate_s& b)
+{
+    return a.global_gain == b.global_gain && a.flags == b.flags && a.skipped_before == b.skipped_before
+        && a.end_offset == b.end_offset;
+}
+
+class GainFill : public testing::TestWithParam<const char*>
+{
+protected:
+    static void SetUpTestSuite() { OxAACWriteContext::InitLibrary(); }
+};
+
+TEST_P(GainFill, EndsWithTheRecordsOfASequentialWalk)
+{
+    const std::string path = media(GetParam());
+    OxAACWriteContext background;
+    OxAACWriteContext sequential;
+    const Records filled = scan(background, path, true);
+    const Records walked = scan(sequential, path, false);
+    EXPECT_EQ(filled.count, walked.count);
+    EXPECT_EQ(std::memcmp(&filled.config, &walked.config, sizeof filled.config), 0);
+    ASSERT_EQ(filled.records.size(), walked.records.size());
+    for (size_t i = 0; i < filled.records.size(); ++i)
+        ASSERT_TRUE(filled.records[i] == walked.records[i]) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, GainFill, testing::ValuesIn(kMedia), [](const auto& info) {
+    std::string name = info.param;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
+    return name;
+});
+
+TEST(GainFillLifetime, ClosedOrScannedAgainWhileTheFillRuns)
+{
+    OxAACWriteContext::InitLibrary();
+    const std::string path = media("aac/long_stereo_44100.aac");
+    OxFindAacGainsBitrate_s* records = nullptr;
+    OxMPEG4AudioConfig config{};
+    for (int i = 0; i < 5; ++i) {
+        auto handle = std::make_unique<OxAACWriteContext>();
+        ASSERT_GT(handle->FindGainsOffsets(path.c_str(), &records, &config, nullptr), 0);
+        // The second scan stops the first one's fill before it drops its records.
+        if (i % 2)
+            ASSERT_GT(handle->FindGainsOffsets(path.c_str(), &records, &config, nullptr), 0);
+        handle.reset();
+    }
+}
+
+TEST(GainFillLifetime, ManyWaitersSeeTheSameCompleteRecords)
+{
+    OxAACWriteContext::InitLibrary();
+    const std::string path = media("aac/long_stereo_44100.aac");
+    OxAACWriteContext sequential;
+    const Records walked = scan(sequential, path, false);
+
+    OxAACWriteContext handle;
+    OxFindAacGainsBitrate_s* records = nullptr;
+    OxMPEG4AudioConfig config{};
+    const long long count = handle.FindGainsOffsets(path.c_str(), &records, &config, nullptr);
+    ASSERT_EQ(count, walked.count);
+    std::vector<std::thread> waiters;
+    std::vector<int> differences(4, 0);
+    for (size_t w = 0; w < differences.size(); ++w) {
+        waiters.emplace_back([&, w] {
+            handle.WaitForGains();
+            for (long long i = 0; i < count; ++i)
+                differences[w] += !(records[i] == walked.records[size_t(i)]);
+        });
+    }
+    for (std::thread& t : waiters)
+        t.join();
+    EXPECT_EQ(differences, std::vector<int>(4, 0));
+}
+
+} // namespace
