@@ -349,6 +349,27 @@ size_returns)
   exit_program "$main"
   ;;
 
+size_fits)
+  # A window closed at 1600 x 1000 on a larger screen comes back inside a
+  # 1280 x 800 screen, its status bar in reach.
+  start_x 1920x1200
+  quiet_start
+  start
+  main=$(main_window)
+  xdotool windowsize --sync "$main" 1600 1000
+  expect_eq "$(geometry "$main")" 1600x1000 "resized"
+  exit_program "$main"
+  kill "$XVFB_PID"
+  wait "$XVFB_PID" 2>/dev/null || true
+  rm -f "$ROOT/display"
+  start_x 1280x800
+  start
+  main=$(main_window)
+  expect_eq "$(geometry "$main")" 1280x800 "size on the smaller screen"
+  expect_eq "$(xdotool getwindowgeometry "$main" | awk '/Position/ { print $2 }')" 0,0 "position on the smaller screen"
+  exit_program "$main"
+  ;;
+
 close_writes_settings)
   # Closing writes the window's seventeen values.
   start_x 1280x1024
