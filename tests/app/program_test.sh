@@ -455,7 +455,7 @@ installed)
 
 run_script)
   # With everything installed the run script builds nothing new, runs no
-  # apt and starts the program, which prints its version.
+  # apt and starts the program, which prints its version and nothing else.
   mkdir -p "$ROOT/bin"
   for tool in apt-get apt; do
     printf '#!/bin/sh\ntouch "%s/apt-was-run"\nexit 1\n' "$ROOT" >"$ROOT/bin/$tool"
@@ -463,7 +463,8 @@ run_script)
   done
   start_x 1280x1024
   out=$(PATH="$ROOT/bin:$PATH" BUILD_DIR="$BUILD" bash "$SOURCE/scripts/run.sh" --version 2>&1) || fail "run.sh failed: $out"
-  expect_eq "$(tail -1 <<<"$out")" "Framelace 3.2.5.137" "run.sh --version"
+  # Nothing of the build shows when nothing is rebuilt.
+  expect_eq "$out" "Framelace 3.2.5.137" "run.sh --version"
   [ ! -e "$ROOT/apt-was-run" ] || fail "run.sh ran apt"
   rc=0
   env -u DISPLAY bash "$SOURCE/scripts/run.sh" >/dev/null 2>&1 || rc=$?
