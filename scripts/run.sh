@@ -19,5 +19,5 @@ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # lines every build prints, work or not, are left out, so that a start with
 # nothing to rebuild prints nothing of the build; errors and warnings show.
 cmake --build "$BUILD_DIR" --target framelace -j"$(nproc)" |
-  awk '!/Built target |Automatic MOC and UIC for target |Consolidate compiler generated dependencies|Scanning dependencies of target |^ninja: no work to do/ { print; fflush() }'
+  awk '!/Built target |Automatic .*for target |Consolidate compiler generated dependencies|Scanning dependencies of target |^ninja: no work to do/ { print; fflush() }'
 exec "$BUILD_DIR/bin/framelace" "$@"
