@@ -17,13 +17,6 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-// The least width of the track name and source file fields.
-constexpr int MinNameFieldWidth = 120;
-
-} // namespace
-
 void AdjustWidgetSizes(QList<QWidget*>& widgets)
 {
     int widest = 0;
@@ -60,13 +53,6 @@ OxFrameEditForm::OxFrameEditForm(QWidget* parent)
         field->setFixedWidth(width);
         field->adjustSize();
     }
-
-    // On a narrow window the labels of the information fields wrap onto a
-    // second line, so that the track name and the source file keep room.
-    for (QLabel* label : ui->groupBoxBookmarksTracksInfo->findChildren<QLabel*>())
-        label->setWordWrap(true);
-    for (QLineEdit* field : {ui->lineEditTrackName, ui->lineEditSourceFile})
-        field->setMinimumWidth(MinNameFieldWidth);
 
     DisplayTrackInfoUpdated();
     emit RaiseTrackInfoUpdated();
