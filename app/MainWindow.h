@@ -355,6 +355,9 @@ private:
     QString m_pendingOpenPath;
     bool m_bPlaySelUsingSpace = false;
     bool m_bShowPopupGuides = true;
+    // A geometry was restored from the settings: fitted into the screen
+    // when the window has been shown (FitToScreen).
+    bool m_fitToScreenWhenShown = false;
     QUrl m_verCheckUrl;
     QNetworkAccessManager* m_networkManager = nullptr;
     QNetworkReply* m_reply = nullptr;

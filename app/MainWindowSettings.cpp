@@ -69,9 +69,9 @@ void MainWindow::readSettings(bool restoreGeometry)
     if (restoreGeometry) {
         if (size.height() > 0)
             resize(size);
-        else if (QMainWindow::restoreGeometry(
-                     settings.value(QStringLiteral("Settings/mainWindowGeometry")).toByteArray()))
-            FitToScreen();
+        else
+            m_fitToScreenWhenShown =
+                QMainWindow::restoreGeometry(settings.value(QStringLiteral("Settings/mainWindowGeometry")).toByteArray());
         restoreState(settings.value(QStringLiteral("Settings/mainWindowState1_1")).toByteArray(), 0);
     }
 

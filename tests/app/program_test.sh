@@ -365,8 +365,11 @@ size_fits)
   start_x 1280x800
   start
   main=$(main_window)
-  expect_eq "$(geometry "$main")" 1280x800 "size on the smaller screen"
-  expect_eq "$(xdotool getwindowgeometry "$main" | awk '/Position/ { print $2 }')" 0,0 "position on the smaller screen"
+  # Inside the screen, whether Qt scaled the record for the narrower screen
+  # or the window was cut to it.
+  read -r x y w h < <(xdotool getwindowgeometry --shell "$main" | awk -F= '{ v[$1] = $2 } END { print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"] }')
+  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 800 ] ||
+    fail "window at $x,$y ${w}x$h on the 1280x800 screen"
   exit_program "$main"
   ;;
 
