@@ -350,9 +350,10 @@ size_returns)
   ;;
 
 size_fits)
-  # A window closed at 1600 x 1000 on a larger screen comes back inside a
-  # 1280 x 800 screen, its status bar in reach.
-  start_x 1920x1200
+  # A window closed at 1600 x 1000 on a 1600 x 1024 screen comes back inside
+  # a 1280 x 800 screen, its status bar in reach. (Qt scales a record itself
+  # only when the screens' widths differ by more than a quarter.)
+  start_x 1600x1024
   quiet_start
   start
   main=$(main_window)
@@ -365,11 +366,8 @@ size_fits)
   start_x 1280x800
   start
   main=$(main_window)
-  # Inside the screen, whether Qt scaled the record for the narrower screen
-  # or the window was cut to it.
-  read -r x y w h < <(xdotool getwindowgeometry --shell "$main" | awk -F= '{ v[$1] = $2 } END { print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"] }')
-  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 800 ] ||
-    fail "window at $x,$y ${w}x$h on the 1280x800 screen"
+  expect_eq "$(geometry "$main")" 1280x800 "size on the smaller screen"
+  expect_eq "$(xdotool getwindowgeometry "$main" | awk '/Position/ { print $2 }')" 0,0 "position on the smaller screen"
   exit_program "$main"
   ;;
 
