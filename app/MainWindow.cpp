@@ -164,6 +164,11 @@ void MainWindow::ClearLoadedProjectInformation()
 
 void MainWindow::showWindowProcessed()
 {
+    // A restored geometry is fitted once shown: Qt may still change it for
+    // the screen it lands on, and the frame's size is known only then.
+    if (m_fitToScreenWhenShown)
+        FitToScreen();
+    m_fitToScreenWhenShown = false;
     // The version check starts later, once the agreement has been given.
     ReEvaluateEnabledActions();
 }

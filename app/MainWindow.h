@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QSettings>
 #include <QSslConfiguration>
 #include <QString>
@@ -123,6 +124,10 @@ public:
     // geometry and tool-bar layout. Writes all seventeen values.
     void readSettings(bool restoreGeometry);
     void writeSettings();
+    // A window rectangle (frame included) brought into a screen's available
+    // area: one that fits is returned as it is; a larger one is cut to the
+    // area's size, and one that sticks out is moved in, keeping its size.
+    static QRect FitIntoScreen(const QRect& frame, const QRect& available);
 
 public slots:
     // The reaction to having been shown: every enabled state and the title.
@@ -312,6 +317,10 @@ private:
     // Applies a tool bar's Large and Text options: 32 or small pixels,
     // text under the icon or icon only.
     static void ApplyToolBarLooks(class QToolBar* bar, bool large, bool text, int smallSize);
+    // Brings the window into the available area of the screen it stands on
+    // (FitIntoScreen), so that a geometry stored on a larger screen keeps
+    // the status bar and the edges in reach.
+    void FitToScreen();
     // The guide tick's attempt at showing the next guide.
     void ShowNextGuide();
     // Where the guide points: an action, or a point on the screen; false
@@ -346,6 +355,9 @@ private:
     QString m_pendingOpenPath;
     bool m_bPlaySelUsingSpace = false;
     bool m_bShowPopupGuides = true;
+    // A geometry was restored from the settings: fitted into the screen
+    // when the window has been shown (FitToScreen).
+    bool m_fitToScreenWhenShown = false;
     QUrl m_verCheckUrl;
     QNetworkAccessManager* m_networkManager = nullptr;
     QNetworkReply* m_reply = nullptr;

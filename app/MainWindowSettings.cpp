@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -69,7 +70,8 @@ void MainWindow::readSettings(bool restoreGeometry)
         if (size.height() > 0)
             resize(size);
         else
-            QMainWindow::restoreGeometry(settings.value(QStringLiteral("Settings/mainWindowGeometry")).toByteArray());
+            m_fitToScreenWhenShown =
+                QMainWindow::restoreGeometry(settings.value(QStringLiteral("Settings/mainWindowGeometry")).toByteArray());
         restoreState(settings.value(QStringLiteral("Settings/mainWindowState1_1")).toByteArray(), 0);
     }
 
@@ -82,6 +84,35 @@ void MainWindow::readSettings(bool restoreGeometry)
 
     m_ui->widgetFrameView->CalcViews();
     m_ui->widgetFrameView->TrackInfoUpdated();
+}
+
+QRect MainWindow::FitIntoScreen(const QRect& frame, const QRect& available)
+{
+    if (available.isEmpty() || available.contains(frame))
+        return frame;
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(available.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), available.left(), available.right() + 1 - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), available.top(), available.bottom() + 1 - fitted.height()));
+    return fitted;
+}
+
+void MainWindow::FitToScreen()
+{
+    const QRect frame = frameGeometry();
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(frame.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect fitted = FitIntoScreen(frame, screen->availableGeometry());
+    if (fitted == frame)
+        return;
+    // The frame (title bar and borders, where already known) stays around
+    // the inner rectangle.
+    move(fitted.topLeft());
+    resize(fitted.size() - (frame.size() - size()));
 }
 
 void MainWindow::writeSettings()

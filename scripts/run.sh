@@ -10,7 +10,14 @@ fi
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  echo "run.sh: configuring a new build in $BUILD_DIR"
+fi
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# The program, the AAC helper library it loads and its shared files.
-cmake --build "$BUILD_DIR" --target framelace -j"$(nproc)" >/dev/null
+# The program, the AAC helper library it loads and its shared files. A first
+# build takes minutes: its steps show with their percentage as they run. The
+# lines every build prints, work or not, are left out, so that a start with
+# nothing to rebuild prints nothing of the build; errors and warnings show.
+cmake --build "$BUILD_DIR" --target framelace -j"$(nproc)" |
+  awk '!/Built target |Automatic .*for target |Consolidate compiler generated dependencies|Scanning dependencies of target |^ninja: no work to do/ { print; fflush() }'
 exec "$BUILD_DIR/bin/framelace" "$@"

@@ -349,6 +349,28 @@ size_returns)
   exit_program "$main"
   ;;
 
+size_fits)
+  # A window closed at 1600 x 1000 on a 1600 x 1024 screen comes back inside
+  # a 1280 x 800 screen, its status bar in reach. (Qt scales a record itself
+  # only when the screens' widths differ by more than a quarter.)
+  start_x 1600x1024
+  quiet_start
+  start
+  main=$(main_window)
+  xdotool windowsize --sync "$main" 1600 1000
+  expect_eq "$(geometry "$main")" 1600x1000 "resized"
+  exit_program "$main"
+  kill "$XVFB_PID"
+  wait "$XVFB_PID" 2>/dev/null || true
+  rm -f "$ROOT/display"
+  start_x 1280x800
+  start
+  main=$(main_window)
+  expect_eq "$(geometry "$main")" 1280x800 "size on the smaller screen"
+  expect_eq "$(xdotool getwindowgeometry "$main" | awk '/Position/ { print $2 }')" 0,0 "position on the smaller screen"
+  exit_program "$main"
+  ;;
+
 close_writes_settings)
   # Closing writes the window's seventeen values.
   start_x 1280x1024
@@ -444,7 +466,7 @@ installed)
 
 run_script)
   # With everything installed the run script builds nothing new, runs no
-  # apt and starts the program, which prints its version.
+  # apt and starts the program, which prints its version and nothing else.
   mkdir -p "$ROOT/bin"
   for tool in apt-get apt; do
     printf '#!/bin/sh\ntouch "%s/apt-was-run"\nexit 1\n' "$ROOT" >"$ROOT/bin/$tool"
@@ -452,7 +474,8 @@ run_script)
   done
   start_x 1280x1024
   out=$(PATH="$ROOT/bin:$PATH" BUILD_DIR="$BUILD" bash "$SOURCE/scripts/run.sh" --version 2>&1) || fail "run.sh failed: $out"
-  expect_eq "$(tail -1 <<<"$out")" "Framelace 3.2.5.137" "run.sh --version"
+  # Nothing of the build shows when nothing is rebuilt.
+  expect_eq "$out" "Framelace 3.2.5.137" "run.sh --version"
   [ ! -e "$ROOT/apt-was-run" ] || fail "run.sh ran apt"
   rc=0
   env -u DISPLAY bash "$SOURCE/scripts/run.sh" >/dev/null 2>&1 || rc=$?

@@ -78,6 +78,8 @@ protected:
 
 TEST_F(MapAndRulerTest, MapShowsTheFrameViewsVerticalRange)
 {
+    // A map wider than the document's frames.
+    form->resize(1200, form->height());
     controller->setCeiling(200);
     controller->setFloor(100);
     ScriptedLevels* levels = InstallLevels(1000);
