@@ -286,7 +286,7 @@ QString AudioInfo::CopyTempFileHeaderAndFrames(QTemporaryFile& temp, const QStri
         const qint64 read = temp.read(block.data(), block.size());
         if (read < 0)
             return unreadable();
-        if (!out.write(block.constData(), read)) {
+        if (out.file().write(block.constData(), read) != read) {
             temp.close();
             return failed.arg(out.file().errorString(), shownDest);
         }

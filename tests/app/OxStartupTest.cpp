@@ -53,8 +53,11 @@ TEST_F(OxStartupTest, FileSizeLimitFailsASaveWithoutEndingTheProgram)
         OxSaveFile file;
         if (file.open(target)) {
             const QByteArray block(48 * 1024, 'x');
+            // Writes are gathered into blocks: the limit may show only when
+            // the last block goes out at the commit.
             for (int i = 0; i < 4 && written; ++i)
                 written = file.write(block.constData(), block.size());
+            written = written && file.commit();
             error = file.errorString();
         }
     }

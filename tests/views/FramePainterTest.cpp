@@ -106,17 +106,22 @@ TEST_F(FramePainterTest, BarHeightFollowsTheLevelBetweenFloorAndCeiling)
     controller->RaiseUpdateWidget();
     const Geometry g = Measure();
     const QImage image = Grab(frameView());
+    const auto height = [&](int f) {
+        return std::max(0, std::min(g.A, int(std::trunc((levels->levels[f] - 100.0) * g.A / 100))));
+    };
     for (int f = 0; f < 8; ++f) {
-        const int expected = std::max(0, std::min(g.A, int(std::trunc((levels->levels[f] - 100.0) * g.A / 100))));
+        const int expected = height(f);
         EXPECT_EQ(BarPixels(image, g, f, kFrame), expected) << "frame " << f << " level " << levels->levels[f];
         if (expected < g.A)
             EXPECT_TRUE(Near(Rgb(image, g.ColumnX(f), g.B - expected - 1), kBack))
                 << f << ": " << Describe(Rgb(image, g.ColumnX(f), g.B - expected - 1));
     }
-    // A column is z device pixels wide at any scale.
-    EXPECT_TRUE(Near(Rgb(image, g.ColumnX(3) - 1, g.B - 1), kBack));
-    EXPECT_TRUE(Near(Rgb(image, g.ColumnX(3), g.B - 1), kFrame));
-    EXPECT_TRUE(Near(Rgb(image, g.ColumnX(4) - 1, g.B - 1), kFrame));
+    // A column is z device pixels wide at any scale (looked at just above
+    // the bar of frame 2, which a tall view draws a pixel or two high).
+    const int y = g.B - height(2) - 1;
+    EXPECT_TRUE(Near(Rgb(image, g.ColumnX(3) - 1, y), kBack));
+    EXPECT_TRUE(Near(Rgb(image, g.ColumnX(3), y), kFrame));
+    EXPECT_TRUE(Near(Rgb(image, g.ColumnX(4) - 1, y), kFrame));
 }
 
 TEST_F(FramePainterTest, EditPointsAndFrameMarkersHaveTheirColours)
