@@ -216,9 +216,10 @@ MonitorRecorder::MonitorRecorder(int latencyMs)
     EXPECT_TRUE(m_process.waitForStarted());
     QElapsedTimer timer;
     timer.start();
-    while (m_process.bytesAvailable() == 0 && timer.elapsed() < 5000)
+    while (m_data.isEmpty() && timer.elapsed() < 5000) {
         m_process.waitForReadyRead(100);
-    take();
+        take();
+    }
 }
 
 void MonitorRecorder::take()
@@ -248,6 +249,12 @@ void MonitorRecorder::poll()
 double MonitorRecorder::nowMs() const
 {
     return double(m_clock.nsecsElapsed()) / 1e6;
+}
+
+void MonitorRecorder::restartTiming()
+{
+    take();
+    m_firstFrameMs = std::numeric_limits<double>::max();
 }
 
 double MonitorRecorder::frameTimeMs(qint64 frame) const

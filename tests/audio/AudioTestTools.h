@@ -113,8 +113,12 @@ public:
     double nowMs() const;
     // When the recording's stereo frame `frame` was recorded, on the clock
     // of nowMs(): from the arrival that came soonest after the audio it
-    // completed (arrivals seen by poll() or the event loop).
+    // completed (arrivals seen by poll() or the event loop since
+    // construction or the last restartTiming()).
     double frameTimeMs(qint64 frame) const;
+    // Forgets the arrivals so far: what the sink rendered ahead of time
+    // (before the recording asked for little latency) arrives early.
+    void restartTiming();
 
 private:
     void take();

@@ -10,6 +10,7 @@
 
 #include "OxFrameSizeInfo.h"
 #include "OxPlayThread.h"
+#include "OxPulseConnection.h"
 #include "OxRepackInfoPtrList.h"
 
 #include <QEventLoop>
@@ -45,6 +46,18 @@ qint64 lastLoud(const std::vector<qint16>& pcm, int level)
         if (std::abs(int(pcm[i - 2])) > level)
             return qint64(i / 2 - 1);
     return -1;
+}
+
+// The null sink's latency: how far ahead of its clock it has rendered.
+pa_usec_t sinkLatencyUs()
+{
+    pa_usec_t latency = PA_USEC_INVALID;
+    OxPulseConnection server;
+    server.ForEachSink([&](const pa_sink_info& info) {
+        if (QByteArray(info.name) == "nullsink")
+            latency = info.latency;
+    });
+    return latency;
 }
 
 struct Report
@@ -94,10 +107,12 @@ TEST_P(PlayPosition, FollowsWhatIsHeard)
     const qint64 scrubTo = loudAt / qint64(spf) - 2;
 
     // A recorder that asks for little latency keeps the sink playing in
-    // small steps, as a sound card does; it starts once the sink has played
-    // what it rendered ahead before.
+    // small steps, as a sound card does, once the sink has played what it
+    // rendered ahead before: from then on the monitor hands over the audio
+    // as it is heard.
     MonitorRecorder recorder(5);
-    pump(500);
+    ASSERT_TRUE(pumpUntil([] { return sinkLatencyUs() < 20000; }, 5000));
+    recorder.restartTiming();
 
     std::vector<Report> reports;
     double scrubMs = -1;
@@ -131,7 +146,9 @@ TEST_P(PlayPosition, FollowsWhatIsHeard)
     ASSERT_GT(markerAt, soundAt) << "the loud tone was not heard";
     const double soundMs = recorder.frameTimeMs(soundAt);
     const double markerMs = recorder.frameTimeMs(markerAt);
-    const double endMs = recorder.frameTimeMs(lastLoud(recording, kLoud) + 1);
+    // The stream ends with what the encoder padded after the loud tone.
+    const double endMs = recorder.frameTimeMs(lastLoud(recording, kLoud) + 1)
+                       + double(total * qint64(spf) - lastLoud(reference, kLoud) - 1) * 1000 / rate;
 
     // The frame heard at a time: before the scrub counted from the first
     // sound, after it from the loud tone's onset.
@@ -166,13 +183,13 @@ TEST_P(PlayPosition, FollowsWhatIsHeard)
     ASSERT_TRUE(firstNew);
     EXPECT_LE(firstNew->ms - scrubMs, 300.0);
 
-    // The caret reaches the end when the audio does.
+    // The caret reaches the end when the audio does, not before.
     EXPECT_EQ(reports.back().position, double(total));
     EXPECT_GE(reports.back().ms, endMs - frameMs);
 
     std::printf("%s: first report %+.1f ms after the first sound; at most %.2f frames ahead; reports at most "
                 "%.1f ms apart; new position %.1f ms after the scrub (the loud tone heard %.1f ms after it); end "
-                "reported %+.1f ms after the last sound\n",
+                "reported %+.1f ms after the audio's end\n",
                 GetParam(), firstDelay, maxAhead, maxGap, firstNew->ms - scrubMs, markerMs - scrubMs,
                 reports.back().ms - endMs);
 }
