@@ -5,8 +5,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 OxAudioOutput::OxAudioOutput(const QAudioDeviceInfo& device, const QAudioFormat& format)
