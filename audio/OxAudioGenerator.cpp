@@ -63,6 +63,11 @@ bool OxAudioGenerator::start_gen()
     m_pendingStart = m_pendingCount = -1;
     if (count == -1)
         count = m_pFragmentsIn->GetTotalFrames() - start;
+    // Every frame the decoder was given of the previous range plays before
+    // the new range: where that range ends, in the records' frames.
+    double previousEnd = double(m_currentStart);
+    if (auto* previous = dynamic_cast<OxAudioListFileIO*>(m_pStream))
+        previousEnd += double(previous->GetLastDecodedFrames());
     m_currentStart = start;
     m_currentCount = count;
 
@@ -108,12 +113,13 @@ bool OxAudioGenerator::start_gen()
     m_pDecoder->PitchChanged(m_pitch);
     m_pDecoder->TempoChanged(m_requestedTempo);
 
-    // The new range is heard only after what the device already holds.
+    // The new range is heard once the previous one has played to its end.
     PositionRecord record{double(start), 0.0, 0.0, m_requestedTempo};
     if (!m_records.empty() && m_pOutput) {
-        record.samplesPut = double(m_pDecoder->getTotalPutSamples());
-        const qint64 queued = std::max(0, m_pOutput->bufferSize() - m_pOutput->bytesFree());
-        record.outputTime = double(m_pOutput->processedUSecs() + m_pOutput->format().durationForBytes(int(queued)));
+        const PositionRecord& last = m_records.back();
+        const double samples = (previousEnd - last.frame) * m_samplesPerFrame;
+        record.samplesPut = last.samplesPut + samples;
+        record.outputTime = last.outputTime + samples * 1000000.0 / m_sampleRate / last.tempo;
     }
     m_records.push_back(record);
     m_handedTempo = m_requestedTempo;
@@ -205,26 +211,29 @@ bool OxAudioGenerator::atEnd() const
     return !m_pDecoder || !m_pStream || OxRepackInfoPtrList::oxfeof(m_pStream);
 }
 
-double OxAudioGenerator::GetTotalFramesPlayed(double, short& volLeft, short& volRight)
+double OxAudioGenerator::GetTotalFramesPlayed(double playedUSecs, short& volLeft, short& volRight)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_pOutput || !m_pDecoder)
         return -1;
     const double rangeEnd = double(m_currentStart + m_currentCount);
     const QAudio::State state = m_pOutput->state();
-    if (state == QAudio::StoppedState || (state == QAudio::IdleState && m_bEndOfData))
+    if (state == QAudio::StoppedState || (Ended() && playedUSecs >= double(m_pOutput->processedUSecs())))
         return rangeEnd;
-    if (state != QAudio::ActiveState)
+    // Idle: an underrun, or the data has ended; what was given still plays.
+    if (state != QAudio::ActiveState && state != QAudio::IdleState)
         return -1;
 
-    const double t = double(m_pOutput->processedUSecs());
+    const double t = playedUSecs;
     double value = -1;
     auto found = m_records.end();
-    for (auto it = m_records.end(); it != m_records.begin();) {
-        --it;
-        if (it->outputTime <= t) {
-            found = it;
-            break;
+    if (t > 0) {
+        for (auto it = m_records.end(); it != m_records.begin();) {
+            --it;
+            if (it->outputTime <= t) {
+                found = it;
+                break;
+            }
         }
     }
     if (found != m_records.end()) {
@@ -247,6 +256,11 @@ void OxAudioGenerator::getDecodedMaxVol(short& left, short& right)
 bool OxAudioGenerator::DataEnded() const
 {
     QMutexLocker lock(&m_mutex);
+    return Ended();
+}
+
+bool OxAudioGenerator::Ended() const
+{
     return m_bEndOfData || m_emptyReadAllowance <= 0;
 }
 

@@ -58,11 +58,13 @@ public:
     // still wait in the decoder).
     bool atEnd() const override;
 
-    // The played position as a fractional frame, with the levels since the
-    // previous call; -1 while the device is suspended or nothing maps. A
-    // stopped device, or an idle one after the data ended, gives the range
-    // end. Never beyond the range end.
-    double GetTotalFramesPlayed(double unused, short& volLeft, short& volRight);
+    // The position heard after playedUSecs of the device's output (its
+    // OxAudioOutput::playedUSecs()) as a fractional frame, with the levels
+    // since the previous call; -1 while nothing has been heard, the device
+    // is suspended or nothing maps. A stopped device, or one that has
+    // played everything after the data ended, gives the range end. Never
+    // beyond the range end.
+    double GetTotalFramesPlayed(double playedUSecs, short& volLeft, short& volRight);
     // The decoder's highest peaks so far; 0, 0 without a decoder.
     void getDecodedMaxVol(short& left, short& right);
     // The range's data has ended: the fourth empty read, or a failure.
@@ -91,6 +93,8 @@ private:
     // Hands a changed tempo to the decoder, with a record of where it starts.
     void CheckTempoChanged();
     bool Fail(const QString& text);
+    // DataEnded() under the caller's lock.
+    bool Ended() const;
 
     mutable QMutex m_mutex;
     OxRepackInfoPtrListPtr m_pFragmentsIn;

@@ -5,12 +5,32 @@
 #include "OxFrameSizeInfo.h"
 #include "OxMessageBox.h"
 #include "OxPitchTempo.h"
+#include "OxPulseConnection.h"
 #include "OxRepackInfoPtrList.h"
 
 #include <QAudioDeviceInfo>
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QtDebug>
+
+namespace {
+
+// Widgets live on the UI thread only: the box is shown there once its event
+// loop runs.
+void ShowOnUiThread(QMessageBox::Icon icon, const QString& text)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [icon, text] {
+            if (icon == QMessageBox::Critical)
+                OxMessageBox::critical(nullptr, g_applicationName, text, QMessageBox::Ok, QMessageBox::NoButton);
+            else
+                OxMessageBox::warning(nullptr, g_applicationName, text, QMessageBox::Ok, QMessageBox::NoButton);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
 
 OxAudioPlay::OxAudioPlay(OxRepackInfoPtrListPtr list)
     : m_pList(std::move(list))
@@ -32,7 +52,11 @@ bool OxAudioPlay::InitPlayList(qint64 startFrame, qint64 numFrames)
 {
     m_startFrame = startFrame;
     m_numFrames = numFrames;
-    return audio_open(m_pFormat);
+    if (audio_open(m_pFormat))
+        return true;
+    // Nothing will be heard: the user is told why.
+    ShowOnUiThread(QMessageBox::Warning, m_errorText);
+    return false;
 }
 
 bool OxAudioPlay::audio_open(OxFrameSizeInfoPtr format)
@@ -50,6 +74,18 @@ bool OxAudioPlay::audio_open(OxFrameSizeInfoPtr format)
     return createAudioOutput();
 }
 
+bool OxAudioPlay::HasOutputDevice()
+{
+    if (!QAudioDeviceInfo::defaultOutputDevice().isNull())
+        return true;
+    OxPulseConnection server;
+    m_errorText = server.IsConnected()
+                      ? tr("Unable to play: no audio output device was found.")
+                      : tr("Unable to play: no audio output device was found. The sound server cannot be reached (%1).")
+                            .arg(server.ErrorText());
+    return false;
+}
+
 bool OxAudioPlay::IsFormatSupported(const QAudioFormat& format) const
 {
     return QAudioDeviceInfo::defaultOutputDevice().isFormatSupported(format);
@@ -65,6 +101,10 @@ bool OxAudioPlay::createAudioOutput()
     audio_close();
     m_rateFactor = 1.0;
     int outChannels = 0;
+    if (!HasOutputDevice()) {
+        qWarning().noquote() << m_errorText;
+        return false;
+    }
     if (!IsFormatSupported(m_format)) {
         const QAudioFormat nearest = NearestFormat(m_format);
         if (nearest.channelCount() > m_format.channelCount()) {
@@ -102,12 +142,7 @@ bool OxAudioPlay::StartPlayList()
     m_pOutput->start(m_pGenerator);
     if (m_pOutput->error() != QAudio::NoError) {
         m_errorText = tr("Unable to open the audio output device.");
-        // Widgets live on the UI thread only.
-        const QString text = m_errorText;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [text] { OxMessageBox::critical(nullptr, g_applicationName, text, QMessageBox::Ok, QMessageBox::NoButton); },
-            Qt::QueuedConnection);
+        ShowOnUiThread(QMessageBox::Critical, m_errorText);
         return false;
     }
     m_positionTimer.start(int(m_notifyInterval));
@@ -137,7 +172,8 @@ double OxAudioPlay::GetPlayPosition()
 {
     if (!m_pOutput || !m_pGenerator)
         return -1.0;
-    return m_pGenerator->GetTotalFramesPlayed(0, m_volLeft, m_volRight);
+    m_playedUSecs = m_pOutput->playedUSecs();
+    return m_pGenerator->GetTotalFramesPlayed(double(m_playedUSecs), m_volLeft, m_volRight);
 }
 
 void OxAudioPlay::CheckPlayPosition()
@@ -189,11 +225,13 @@ void OxAudioPlay::notified()
 
 void OxAudioPlay::stateChanged(QAudio::State state)
 {
-    if (state != QAudio::StoppedState && state != QAudio::IdleState)
-        return;
-    CheckPlayPosition();
-    if (!m_pGenerator || m_pGenerator->DataEnded())
-        Finish();
+    if (state == QAudio::IdleState) {
+        PollPlayback();
+    } else if (state == QAudio::StoppedState) {
+        CheckPlayPosition();
+        if (!m_pGenerator || m_pGenerator->DataEnded())
+            Finish();
+    }
 }
 
 void OxAudioPlay::PollPlayback()
@@ -201,12 +239,18 @@ void OxAudioPlay::PollPlayback()
     CheckPlayPosition();
     if (!m_pGenerator || !m_pGenerator->DataEnded())
         return;
-    // Data that failed ends at once. Data shorter than what a device buffers
-    // before it starts never makes it idle: such playback ends once the data
-    // has long had time to play.
-    const qint64 graceUs = 2000000;
-    if (!m_pGenerator->errorText().isEmpty() || m_pOutput->elapsedUSecs() > m_pOutput->processedUSecs() + graceUs)
+    // Data that failed ends at once, the rest once it has been heard (the
+    // last report was the range end).
+    if (!m_pGenerator->errorText().isEmpty() || m_playedUSecs >= m_pOutput->processedUSecs()) {
         Finish();
+        return;
+    }
+    // Data shorter than what the server buffers before it starts playing
+    // may never be heard: once it has long had time to play, the device is
+    // stopped, which reports the range end and ends the play.
+    const qint64 graceUs = 2000000;
+    if (m_pOutput->elapsedUSecs() > m_pOutput->processedUSecs() + graceUs)
+        m_pOutput->stop();
 }
 
 void OxAudioPlay::Finish()

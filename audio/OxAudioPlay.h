@@ -2,13 +2,15 @@
 //
 // It lives in the play thread: it negotiates the output format with the
 // default output device, owns the device and the generator the device pulls
-// from, and reports the played position with the levels (about once per
-// frame's duration: on the device's notify and on a timer of its own, since
-// some devices notify unreliably) and the end of playback. A device that
-// cannot take the source's rate is fed at its own rate (the rate factor); one
-// with more channels gets the extra channels from the generator; one with
-// fewer is refused. errorText() says why a request did not play (empty when
-// it played).
+// from, and reports the position heard (what the device has played, not
+// what it was given) with the levels, about once per frame's duration (on
+// the device's notify and on a timer of its own, since some devices notify
+// unreliably), and the end of playback once the last audio has been heard.
+// A device that cannot take the source's rate is fed at its own rate (the
+// rate factor); one with more channels gets the extra channels from the
+// generator; one with fewer is refused, and so is a play without any output
+// device, with a warning. errorText() says why a request did not play
+// (empty when it played).
 #pragma once
 
 #include "OxEngineTypes.h"
@@ -29,8 +31,9 @@ public:
     explicit OxAudioPlay(OxRepackInfoPtrListPtr list);
     ~OxAudioPlay() override;
 
-    // Stores the range and sets up device and generator; false when the
-    // device cannot take the stream.
+    // Stores the range and sets up device and generator; false, with a
+    // warning naming the reason shown on the UI thread, when there is no
+    // output device or it cannot take the stream.
     bool InitPlayList(qint64 startFrame, qint64 numFrames) override;
     // Starts the device pulling from the generator; false (with the critical
     // box shown on the UI thread) when the device reports an error.
@@ -67,11 +70,14 @@ private slots:
     void notified();
     void stateChanged(QAudio::State state);
     void finishedPlaying();
-    // The timer's tick: the position, and the end when the device will not
-    // report it (see the .cpp).
+    // The timer's tick: the position, and the end once the last audio has
+    // been heard (see the .cpp).
     void PollPlayback();
 
 private:
+    // False, with the reason in errorText(), when there is no default
+    // output device (no sound server reachable, for one).
+    bool HasOutputDevice();
     // Reports the end once, with the reason the data ended early if any.
     void Finish();
 
@@ -87,6 +93,8 @@ private:
     qint64 m_startFrame = 0;
     qint64 m_numFrames = 0;
     double m_lastPosition = -1.0;
+    // The device's played time at the last position asked for.
+    qint64 m_playedUSecs = 0;
     short m_volLeft = 0;
     short m_volRight = 0;
     QString m_errorText;

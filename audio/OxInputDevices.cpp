@@ -4,8 +4,10 @@ QList<QAudioDeviceInfo> OxInputDevices::availableDevices() const
 {
     const QString realm = QAudioDeviceInfo::defaultInputDevice().realm();
     QList<QAudioDeviceInfo> devices;
+    // Without a sound server the back end still lists a nameless device
+    // that records nothing; a device with no channel count is none.
     for (const QAudioDeviceInfo& device : QAudioDeviceInfo::availableDevices(QAudio::AudioInput))
-        if (device.realm() == realm)
+        if (device.realm() == realm && !device.isNull() && !supportedChannelCounts(device).isEmpty())
             devices << device;
     return devices;
 }

@@ -16,6 +16,7 @@ class OxInputDevices
 public:
     virtual ~OxInputDevices() = default;
 
+    // The devices that can record: none when no sound server is reachable.
     virtual QList<QAudioDeviceInfo> availableDevices() const;
     virtual QList<int> supportedChannelCounts(const QAudioDeviceInfo& device) const;
     virtual QList<int> supportedSampleSizes(const QAudioDeviceInfo& device) const;

@@ -32,17 +32,20 @@ OxPulseConnection::OxPulseConnection()
     if (!m_pLoop)
         return;
     m_pContext = pa_context_new(pa_mainloop_get_api(m_pLoop), "Framelace");
-    if (!m_pContext || pa_context_connect(m_pContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    if (!m_pContext)
         return;
-    for (;;) {
-        const pa_context_state_t state = pa_context_get_state(m_pContext);
-        if (state == PA_CONTEXT_READY) {
-            m_bConnected = true;
-            return;
+    if (pa_context_connect(m_pContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(m_pContext);
+            if (state == PA_CONTEXT_READY) {
+                m_bConnected = true;
+                return;
+            }
+            if (!PA_CONTEXT_IS_GOOD(state) || pa_mainloop_iterate(m_pLoop, 1, nullptr) < 0)
+                break;
         }
-        if (!PA_CONTEXT_IS_GOOD(state) || pa_mainloop_iterate(m_pLoop, 1, nullptr) < 0)
-            return;
     }
+    m_errorText = QString::fromUtf8(pa_strerror(pa_context_errno(m_pContext)));
 }
 
 OxPulseConnection::~OxPulseConnection()
@@ -83,12 +86,29 @@ bool OxPulseConnection::ForEachSink(const std::function<void(const pa_sink_info&
     return Finish(pa_context_get_sink_info_list(m_pContext, OnInfo<pa_sink_info>, &request));
 }
 
+bool OxPulseConnection::ForEachSinkInput(const std::function<void(const pa_sink_input_info&)>& visit)
+{
+    if (!m_bConnected)
+        return false;
+    ListRequest<pa_sink_input_info> request{&visit};
+    return Finish(pa_context_get_sink_input_info_list(m_pContext, OnInfo<pa_sink_input_info>, &request));
+}
+
 bool OxPulseConnection::Source(uint32_t index, const std::function<void(const pa_source_info&)>& visit)
 {
     if (!m_bConnected)
         return false;
     ListRequest<pa_source_info> request{&visit};
     return Finish(pa_context_get_source_info_by_index(m_pContext, index, OnInfo<pa_source_info>, &request))
+        && request.found;
+}
+
+bool OxPulseConnection::SinkInput(uint32_t index, const std::function<void(const pa_sink_input_info&)>& visit)
+{
+    if (!m_bConnected)
+        return false;
+    ListRequest<pa_sink_input_info> request{&visit};
+    return Finish(pa_context_get_sink_input_info(m_pContext, index, OnInfo<pa_sink_input_info>, &request))
         && request.found;
 }
 

@@ -4,10 +4,14 @@
 // It connects on construction (never starting a server) and disconnects on
 // destruction; each request runs its operation to the end before returning,
 // with the answers delivered to the given callback on the calling thread.
-// Used for the device list and the input volume, both on the UI thread.
+// Used for the device list and the input volume on the UI thread, and by
+// the output device of playback, in the play thread, for the latency of its
+// stream. One object serves one thread.
 #pragma once
 
 #include <pulse/pulseaudio.h>
+
+#include <QString>
 
 #include <functional>
 
@@ -21,13 +25,19 @@ public:
 
     // The server answered; every request fails otherwise.
     bool IsConnected() const { return m_bConnected; }
+    // Why the server did not answer (the library's text); empty once it did.
+    QString ErrorText() const { return m_errorText; }
 
     // Each source (input true) or sink, in the server's order; false when
     // the list could not be read.
     bool ForEachSource(const std::function<void(const pa_source_info&)>& visit);
     bool ForEachSink(const std::function<void(const pa_sink_info&)>& visit);
-    // The source with that index; false when there is none.
+    // Each playback stream of every client, in the server's order; false
+    // when the list could not be read.
+    bool ForEachSinkInput(const std::function<void(const pa_sink_input_info&)>& visit);
+    // The source or playback stream with that index; false when there is none.
     bool Source(uint32_t index, const std::function<void(const pa_source_info&)>& visit);
+    bool SinkInput(uint32_t index, const std::function<void(const pa_sink_input_info&)>& visit);
     // Sets every channel of the source's volume, or its mute switch; false
     // when the server refused.
     bool SetSourceVolume(uint32_t index, const pa_cvolume& volume);
@@ -40,4 +50,5 @@ private:
     pa_mainloop* m_pLoop = nullptr;
     pa_context* m_pContext = nullptr;
     bool m_bConnected = false;
+    QString m_errorText;
 };

@@ -89,6 +89,11 @@ bool audio_lib::InitMP3(int channels, int, int sampleRate, int, bitrate_mode, in
     return true;
 }
 
+int audio_lib::ReadyFrames() const
+{
+    return m_bSoundTouchEngaged ? int(m_pSoundTouch->numSamples()) : m_stagingFill / (m_inChannels * 2);
+}
+
 int audio_lib::ProcessChannels() const
 {
     return m_inChannels == 2 && m_outChannels == 1 ? 1 : m_inChannels;
@@ -159,7 +164,8 @@ int audio_lib::ProcessDecoded(uchar* out, int outCap)
             ToFloat(in, frames, m_conversion.data());
             m_pSoundTouch->putSamples(m_conversion.data(), frames);
             m_samplesPut += frames;
-        } else if (m_bGotInput && !m_bFlushed) {
+        } else if (m_bGotInput && !m_bFlushed && int(m_pSoundTouch->numSamples()) < outFrames) {
+            // The input has ended (and what SoundTouch holds falls short).
             m_pSoundTouch->flush();
             m_bFlushed = true;
         }
@@ -211,11 +217,16 @@ int audio_lib::readDecodedMP3(char* out, int outCap)
 {
     if (!m_bInitialised)
         return 0;
-    const int got = readDecodedMP3Worker(reinterpret_cast<char*>(m_staging.data()) + m_stagingFill,
-                                         m_stagingCapacity - m_stagingFill);
-    if (got > 0) {
-        m_stagingFill += got;
-        m_bGotInput = true;
+    // The worker decodes only when what waits cannot fill the request:
+    // decoding further ahead would only delay what follows (another range,
+    // new effect settings).
+    if (ReadyFrames() < outCap / m_outChannels / 2) {
+        const int got = readDecodedMP3Worker(reinterpret_cast<char*>(m_staging.data()) + m_stagingFill,
+                                             m_stagingCapacity - m_stagingFill);
+        if (got > 0) {
+            m_stagingFill += got;
+            m_bGotInput = true;
+        }
     }
     const bool pending = m_stagingFill >= 2 * m_inChannels;
     const int frames = ProcessDecoded(reinterpret_cast<uchar*>(out), outCap);

@@ -195,6 +195,8 @@ private:
     void WriteExactOutput(const qint16* in, int frames, qint16* out) const;
     // Channels after mixing: what SoundTouch and the float buffers carry.
     int ProcessChannels() const;
+    // Output frames decoded and waiting, before any new decoding.
+    int ReadyFrames() const;
     // SoundTouch joins the pipeline for good once an effect is not neutral.
     void Engage();
 

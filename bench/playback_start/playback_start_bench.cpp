@@ -1,16 +1,16 @@
-// Playback start: from OxPlayThread::start() to the first PlayFrameQueued,
-// at frame 0 and in the middle of the file, against a plain QAudioOutput's
-// start to its first processedUSecs() > 0 in the same run; the scrub
-// response (ScrubPlayAudio to the first position at or past the new frame);
-// and the peak memory. Medians of several runs.
+// Playback start: from OxPlayThread::start() to the first PlayFrameQueued
+// (the first position heard), at frame 0 and in the middle of the file,
+// against a plain output's start to the first audio it has played in the
+// same run; the scrub response (ScrubPlayAudio to the first position at or
+// past the new frame); and the peak memory. Medians of several runs.
 // usage: playback_start_bench FILE [RUNS]
 #include "BenchTools.h"
+#include "OxAudioOutput.h"
 #include "OxLibavLoad.h"
 #include "OxPlayThread.h"
 
 #include <QApplication>
 #include <QAudioDeviceInfo>
-#include <QAudioOutput>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -52,12 +52,12 @@ double plainOutputStartMs()
     QByteArray silence(44100 * 4 * 5, '\0');
     QBuffer source(&silence);
     source.open(QIODevice::ReadOnly);
-    QAudioOutput output(QAudioDeviceInfo::defaultOutputDevice(), format);
+    OxAudioOutput output(QAudioDeviceInfo::defaultOutputDevice(), format);
     output.setBufferSize(format.bytesForDuration(200000));
     QElapsedTimer clock;
     clock.start();
     output.start(&source);
-    const bool started = spin([&] { return output.processedUSecs() > 0; });
+    const bool started = spin([&] { return output.playedUSecs() > 0; });
     const double ms = clock.nsecsElapsed() / 1e6;
     output.stop();
     return started ? ms : -1;
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
         scrub.push_back(scrubMs);
         atMiddle.push_back(playStartMs(list, middle, -1, nullptr));
     }
-    std::printf("plain QAudioOutput first processedUSecs > 0: %7.1f ms\n", median(plain));
+    std::printf("plain output first heard:                   %7.1f ms\n", median(plain));
     std::printf("play thread start at frame 0:               %7.1f ms\n", median(atStart));
     std::printf("play thread start at frame %-8lld          %7.1f ms\n", middle, median(atMiddle));
     std::printf("scrub to the first position past it:        %7.1f ms\n", median(scrub));

@@ -14,10 +14,15 @@ fi
 
 if ! pactl info >/dev/null 2>&1; then
   export XDG_RUNTIME_DIR=$(mktemp -d)
-  trap 'pulseaudio --kill 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DIR"' EXIT
   pulseaudio -D --exit-idle-time=-1 -n --load="module-null-sink sink_name=nullsink" \
     --load=module-native-protocol-unix 2>&1 | grep -v "not intended to be run as root" || true
   for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.2; done
+  # Recording the monitor with little latency makes the null sink play in
+  # small steps, as a sound card does (alone it takes seconds at a time).
+  parec -d nullsink.monitor --latency-msec=5 --raw >/dev/null &
+  RECORDER=$!
+  trap 'kill $RECORDER; pulseaudio --kill 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DIR"' EXIT
+  sleep 3
 fi
 export QT_QPA_PLATFORM=offscreen
 for f in "$MP3" "$M4A"; do

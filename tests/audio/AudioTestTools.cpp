@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <dlfcn.h>
 
@@ -212,21 +213,33 @@ double toneFrequency(const std::vector<qint16>& samples, int channels, int sampl
     return crossings > 1 ? double(crossings - 1) * sampleRate / double(last - first) : 0.0;
 }
 
-MonitorRecorder::MonitorRecorder()
+MonitorRecorder::MonitorRecorder(int latencyMs)
+    : m_firstFrameMs(std::numeric_limits<double>::max())
 {
+    m_clock.start();
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { take(); });
     m_process.start("parec", {"-d", "nullsink.monitor", "--format=s16le", "--rate=44100", "--channels=2", "--raw",
-                              "--latency-msec=20"});
+                              QString("--latency-msec=%1").arg(latencyMs)});
     EXPECT_TRUE(m_process.waitForStarted());
     QElapsedTimer timer;
     timer.start();
-    while (m_process.bytesAvailable() == 0 && timer.elapsed() < 5000)
+    while (m_data.isEmpty() && timer.elapsed() < 5000) {
         m_process.waitForReadyRead(100);
-    m_data = m_process.readAllStandardOutput();
+        take();
+    }
+}
+
+void MonitorRecorder::take()
+{
+    m_data += m_process.readAllStandardOutput();
+    // The newest frame was recorded before now.
+    m_firstFrameMs = std::min(m_firstFrameMs, nowMs() - double(m_data.size() / 4) * 1000.0 / 44100);
 }
 
 std::vector<qint16> MonitorRecorder::stop()
 {
-    m_data += m_process.readAllStandardOutput();
+    take();
+    m_process.disconnect();
     m_process.terminate();
     m_process.waitForFinished();
     m_data += m_process.readAllStandardOutput();
@@ -237,7 +250,23 @@ std::vector<qint16> MonitorRecorder::stop()
 
 void MonitorRecorder::poll()
 {
-    m_data += m_process.readAllStandardOutput();
+    take();
+}
+
+double MonitorRecorder::nowMs() const
+{
+    return double(m_clock.nsecsElapsed()) / 1e6;
+}
+
+void MonitorRecorder::restartTiming()
+{
+    take();
+    m_firstFrameMs = std::numeric_limits<double>::max();
+}
+
+double MonitorRecorder::frameTimeMs(qint64 frame) const
+{
+    return m_firstFrameMs + double(frame) * 1000.0 / 44100;
 }
 
 bool soundServerRunning()

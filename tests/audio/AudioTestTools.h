@@ -9,6 +9,7 @@
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -135,18 +136,34 @@ double toneFrequency(const std::vector<qint16>& samples, int channels, int sampl
 // The server answers; without it the sound tests fail.
 bool soundServerRunning();
 // Records the null sink's monitor as 16-bit stereo at 44100 Hz, from
-// construction (once the first bytes arrive) to stop().
+// construction (once the first bytes arrive) to stop(), noting when the
+// audio arrives: the server hands it over latencyMs after recording it at
+// most.
 class MonitorRecorder
 {
 public:
-    MonitorRecorder();
+    explicit MonitorRecorder(int latencyMs = 20);
     std::vector<qint16> stop();
     // Keeps the pipe drained while no event loop runs.
     void poll();
+    // Milliseconds since the recorder was made.
+    double nowMs() const;
+    // When the recording's stereo frame `frame` was recorded, on the clock
+    // of nowMs(): from the arrival that came soonest after the audio it
+    // completed (arrivals seen by poll() or the event loop since
+    // construction or the last restartTiming()).
+    double frameTimeMs(qint64 frame) const;
+    // Forgets the arrivals so far: what the sink rendered ahead of time
+    // (before the recording asked for little latency) arrives early.
+    void restartTiming();
 
 private:
+    void take();
+
+    QElapsedTimer m_clock;
     QProcess m_process;
     QByteArray m_data;
+    double m_firstFrameMs;
 };
 // The null sink's monitor as an input device (null when there is none).
 QAudioDeviceInfo monitorDevice();

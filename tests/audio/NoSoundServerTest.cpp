@@ -1,12 +1,17 @@
-// Playback when there is no sound server to play on: the play ends at once,
-// stopped, and looping does not turn it into endless restarts.
+// Playing and recording when there is no sound server to play on or record
+// from: a play ends at once, stopped, with a warning that says why (and
+// looping does not turn it into endless restarts); the recording dialog
+// finds no input device and leaves recording impossible.
 #include "AudioTestTools.h"
 
 #include "ControllerHarness.h"
 
 #include "OxPlayThread.h"
 #include "OxQmlController.h"
+#include "OxRecord.h"
 
+#include <QGroupBox>
+#include <QPushButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -22,7 +27,7 @@ class NoSoundServerTest : public ControllerTest
 {
 };
 
-TEST_F(NoSoundServerTest, ALoopingPlayEndsStopped)
+TEST_F(NoSoundServerTest, PlayWarnsWhyAndEndsStopped)
 {
     ASSERT_TRUE(s_noServer);
     OxPlayThread::SetPlayerFactory(OxPlayThread::DefaultPlayerFactory());
@@ -32,14 +37,35 @@ TEST_F(NoSoundServerTest, ALoopingPlayEndsStopped)
     QObject::connect(controller, &OxQmlController::playStateChanged, controller, [&](int state) {
         plays += state == OxQmlController::OxPlaying;
     });
-    // An error box, should one come, is answered.
-    MessageBoxAnswerer answerer({QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
-    controller->startPlay();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->playState() == OxQmlController::OxStopped; }, 5000));
-    QTest::qWait(500);
-    EXPECT_EQ(controller->playState(), OxQmlController::OxStopped);
-    EXPECT_LE(plays, 2) << "at most one retry";
-    EXPECT_TRUE(controller->CanEditDocument());
-    for (const MessageBoxAnswerer::Shown& box : answerer.shown)
-        ADD_FAILURE() << "box: " << box.text.toStdString();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ModalAnswerer answers({ModalAnswerer::Box(QMessageBox::Ok)});
+        controller->startPlay();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !answers.seen.empty() && controller->playState() == OxQmlController::OxStopped; }, 5000));
+        QTest::qWait(300);
+        EXPECT_EQ(controller->playState(), OxQmlController::OxStopped);
+        EXPECT_EQ(plays, attempt) << "a loop that cannot play does not restart";
+        EXPECT_TRUE(controller->CanEditDocument());
+        ASSERT_EQ(answers.seen.size(), 1u);
+        EXPECT_EQ(answers.seen[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(answers.seen[0].title, "Framelace");
+        EXPECT_EQ(answers.seen[0].text, "Unable to play: no audio output device was found. The sound server cannot "
+                                        "be reached (Connection refused).");
+    }
+}
+
+TEST_F(NoSoundServerTest, RecordingFindsNoInputDevice)
+{
+    ASSERT_TRUE(s_noServer);
+    ModalAnswerer answers({ModalAnswerer::Box(QMessageBox::Ok)});
+    OxRecord dialog(controller, window);
+    dialog.show();
+    pump(100);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(answers.seen[0].text, "No suitable recording devices found.");
+    EXPECT_FALSE(dialog.findChild<QPushButton*>("pushButtonRecord")->isEnabled());
+    EXPECT_EQ(dialog.findChild<QGroupBox*>("groupBoxRecord")->title(), "Recording not possible!");
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }

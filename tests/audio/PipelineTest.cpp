@@ -29,6 +29,8 @@ public:
 
     std::vector<qint16> encoded;
     int endCalls = 0;
+    // Samples the pull worker has handed out.
+    size_t delivered() const { return m_read; }
 
 protected:
     int decodeMP3Worker(const uchar* in, int inLen, uchar* out, int outCap, int* outLen) override
@@ -204,6 +206,27 @@ TEST_F(Pipeline, PullNeverWritesPastItsCapacity)
         EXPECT_EQ(decode(in, 2, 44100, 1.0, 0, {}, capacity), in);
         EXPECT_EQ(decode(in, 2, 44100, 1.0, 0, Effects{1.0, 3.0}, capacity).size() > 19000, true);
     }
+}
+
+// Playback asks for little at a time; what the decoder holds beyond that
+// delays a new range or new effect settings, so it decodes only when what
+// waits falls short: never more than one block of the worker ahead.
+TEST_F(Pipeline, PullDecodesOnlyWhatIsAskedFor)
+{
+    const std::vector<qint16> in = noise(44100, 2, 6);
+    const int block = 1152 * 4;
+    PcmCodec codec(in, block);
+    ASSERT_TRUE(codec.InitMP3(2, 16, 44100, 1152, bitrate_mode_vbr, 0, 0, 1.0, 0, 0, false));
+    std::vector<qint16> out;
+    std::vector<char> buffer(882 * 4);
+    for (int call = 0; call < 40; ++call) {
+        const int got = codec.readDecodedMP3(buffer.data(), int(buffer.size()));
+        ASSERT_EQ(got, int(buffer.size()));
+        const auto* samples = reinterpret_cast<const qint16*>(buffer.data());
+        out.insert(out.end(), samples, samples + got / 2);
+        EXPECT_LE(codec.delivered() - out.size(), size_t(block / 2)) << call;
+    }
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), in.begin()));
 }
 
 TEST_F(Pipeline, PeaksAndLevels)

@@ -373,6 +373,7 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& t
         s_warnings << text;
 }
 
+// Refused, with the reason logged and shown in a warning on the UI thread.
 TEST_F(Playback, DeviceWithFewerChannelsIsRefused)
 {
     OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));
@@ -386,6 +387,15 @@ TEST_F(Playback, DeviceWithFewerChannelsIsRefused)
     const QString text = "Unable to open playback device with required format.\nChannels: requested=2/available=1";
     EXPECT_EQ(s_warnings, QStringList{text});
     EXPECT_EQ(player.errorText(), text);
+    MessageBoxAnswerer answerer({QMessageBox::Ok});
+    QElapsedTimer timer;
+    timer.start();
+    while (answerer.shown.empty() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(answerer.shown.size(), 1u);
+    EXPECT_EQ(answerer.shown[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(answerer.shown[0].title.toStdString(), "Framelace");
+    EXPECT_EQ(answerer.shown[0].text, text);
 }
 
 TEST_F(Playback, StartFailureShowsTheBox)
@@ -568,12 +578,12 @@ TEST_F(PlayThread, FailuresEndThePlayWithTheirReason)
         const char* name;
         int rate, channels;
         const char* error;
-        bool box;
+        QMessageBox::Icon box;
     };
-    for (const Case c : {Case{"start fails", 1000000, 2, "Unable to open the audio output device.", true},
+    for (const Case c : {Case{"start fails", 1000000, 2, "Unable to open the audio output device.", QMessageBox::Critical},
                          Case{"fewer channels", 44100, 1,
                               "Unable to open playback device with required format.\nChannels: requested=2/available=1",
-                              false}}) {
+                              QMessageBox::Warning}}) {
         SCOPED_TRACE(c.name);
         OxPlayThread::SetPlayerFactory([c](OxRepackInfoPtrListPtr l) {
             return std::unique_ptr<OxPlayer>(new SeamPlayer(l, c.rate, c.channels));
@@ -586,14 +596,12 @@ TEST_F(PlayThread, FailuresEndThePlayWithTheirReason)
         EXPECT_TRUE(reports.empty());
         QElapsedTimer clock;
         clock.start();
-        while (c.box && answerer.shown.empty() && clock.elapsed() < 5000)
+        while (answerer.shown.empty() && clock.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_EQ(answerer.shown.size(), c.box ? 1u : 0u);
-        if (c.box) {
-            EXPECT_EQ(answerer.shown[0].icon, QMessageBox::Critical);
-            EXPECT_EQ(answerer.shown[0].title.toStdString(), "Framelace");
-            EXPECT_EQ(answerer.shown[0].text.toStdString(), c.error);
-        }
+        ASSERT_EQ(answerer.shown.size(), 1u);
+        EXPECT_EQ(answerer.shown[0].icon, c.box);
+        EXPECT_EQ(answerer.shown[0].title.toStdString(), "Framelace");
+        EXPECT_EQ(answerer.shown[0].text.toStdString(), c.error);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Mp3TestTools.h"
 
 #include "OxAudioFragmentList.h"
+#include "OxAudioListFileIO.h"
 #include "OxMP3FrameListIterator.h"
 #include "OxMP3FrameRepacker.h"
 #include "OxMP3FrameSizeInfo.h"
@@ -137,6 +138,35 @@ TEST_F(MP3WriterTest, ChunksHaveTheSizeAskedFor)
         ++first;
     EXPECT_GE(first, 20);
     EXPECT_LT(first, 100);
+}
+
+// Playback learns where a range ends in the decoder's input from the frames
+// the stream delivered: the frames in its bytes so far, not the frames it
+// has read (the reservoir's pre-frames, the repacker's queue).
+TEST_F(MP3WriterTest, StreamCountsTheFramesItDelivered)
+{
+    OxRepackInfoPtrListPtr list = listOf({{joint, 30, 150}, {stereo, 10, 40}});
+    for (int chunkFrames : {0, 20}) {
+        SCOPED_TRACE(chunkFrames);
+        OxRepackInfoPtrListPtr source = list->Select(0, -1);
+        if (chunkFrames == 0)
+            OxRepackInfoPtrList::CalcNewFrameSizes2(source);
+        QIODevice* device = OxRepackInfoPtrList::fopen("rb", source, chunkFrames);
+        auto* stream = dynamic_cast<OxAudioListFileIO*>(device);
+        ASSERT_TRUE(stream);
+        QByteArray bytes;
+        qint64 counted = 0;
+        std::vector<char> buffer(32768);
+        while (!OxRepackInfoPtrList::oxfeof(device)) {
+            const qint64 n = OxRepackInfoPtrList::fread(buffer.data(), 1, buffer.size(), device);
+            ASSERT_GE(n, 0);
+            bytes.append(buffer.data(), int(n));
+            counted += stream->GetLastDecodedFrames();
+            ASSERT_EQ(counted, qint64(parseMp3Frames(bytes).size())) << bytes.size();
+        }
+        EXPECT_EQ(counted, list->GetTotalFrames());
+        OxRepackInfoPtrList::fclose(device);
+    }
 }
 
 TEST_F(MP3WriterTest, TooSmallABufferLosesNothing)
