@@ -10,6 +10,7 @@
 
 namespace {
 
+// A user text; n, when given, fills %n.
 QString translate(const char* text, qint64 n = -1)
 {
     return QCoreApplication::translate("OxScanNotice", text, nullptr, static_cast<int>(std::min<qint64>(n, INT_MAX)));
@@ -77,11 +78,9 @@ QString OxScanNotice::Text() const
 {
     QStringList parts;
     if (m_cutFrame >= 0)
-        parts << QCoreApplication::translate("OxFrameRepacker", "The file could be opened only up to %1: %2")
-                     .arg(TimeText(Ms(m_cutFrame), true), m_cutReason);
+        parts << translate("The file could be opened only up to %1: %2").arg(TimeText(Ms(m_cutFrame), true), m_cutReason);
     if (m_leftOut > 0)
-        parts << QCoreApplication::translate("OxFrameRepacker", "%n damaged frame(s) were left out, the first at %1.",
-                                             nullptr, static_cast<int>(std::min<qint64>(m_leftOut, INT_MAX)))
+        parts << translate("%n damaged frame(s) were left out, the first at %1.", m_leftOut)
                      .arg(TimeText(Ms(m_firstLeftOut), true));
     if (!m_damagedPlaces.empty()) {
         QStringList places;

@@ -39,10 +39,10 @@ public:
     // The line; "" when the scan took the file as it is.
     QString Text() const;
 
+private:
     // How many places a list names before it counts the rest.
     static constexpr int kListedPlaces = 10;
 
-private:
     qint64 Ms(qint64 frame) const;
     static QString TimeText(qint64 ms, bool milliseconds);
     static QString List(const QStringList& places, qint64 total);

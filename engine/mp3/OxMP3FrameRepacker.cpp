@@ -93,7 +93,8 @@ bool isTag(const uint8_t* bytes, int32_t length)
 bool tagAt(FrameInput& input, qint64 offset)
 {
     uint8_t* bytes = nullptr;
-    return isTag(bytes, std::max(input.Load(offset, 11, &bytes), 0));
+    const int32_t got = input.Load(offset, 11, &bytes);
+    return got > 0 && isTag(bytes, got);
 }
 
 // How many frames of one stream follow one another from offset on, up to
@@ -119,13 +120,17 @@ int chainedFrames(FrameInput& input, qint64 offset, int wanted)
     return wanted;
 }
 
+// How far in front of a frame mpg123 may have passed over frames: a false
+// frame is at most a few KB long, and so is what it swallows.
+constexpr qint64 kPassedOverReach = 16384;
+
 // The frames of the stream in [from, to) that follow one another up to the
-// frame at to, from the first offset such a run starts at; empty when
-// there is none.
+// frame at to, from the first offset such a run starts at (no further than
+// kPassedOverReach in front of to); empty when there is none.
 std::vector<qint64> framesLeadingTo(FrameInput& input, qint64 from, qint64 to, const OxMP3FrameSizeInfo& format)
 {
     std::vector<qint64> run;
-    for (qint64 start = from; start + 4 <= to; ++start) {
+    for (qint64 start = std::max(from, to - kPassedOverReach); start + 4 <= to; ++start) {
         uint8_t* bytes = nullptr;
         if (input.Load(start, 2, &bytes) < 2 || bytes[0] != 0xff || (bytes[1] & 0xe0) != 0xe0)
             continue;

@@ -275,7 +275,7 @@ namespace {
 // download leaves it: random bytes (which hold false syncs and headers
 // mpg123 accepts) or fake frames of another sample rate, 2 KB to 200 KB at
 // 10 %, 50 % and 90 % of the file. The scan goes on behind the junk and the
-// notice names the place; only a file that really changes its format ends
+// notice names each place; only a file that really changes its format ends
 // where it does. The frames are judged against the source's own frames
 // outside the junk, walked by the test's frame walker: outside the junk
 // the damaged file holds the same bytes.
@@ -286,32 +286,33 @@ struct JunkCase
     const char* name;
     Junk junk;
     int bytes;
-    int percent;
+    std::vector<int> percents; // where each area of junk begins
 };
 
 const JunkCase kJunkCases[] = {
-    {"random_2k_at_10", Junk::Random, 2048, 10},
-    {"random_2k_at_50", Junk::Random, 2048, 50},
-    {"random_2k_at_90", Junk::Random, 2048, 90},
-    {"random_20k_at_10", Junk::Random, 20480, 10},
-    {"random_20k_at_50", Junk::Random, 20480, 50},
-    {"random_20k_at_90", Junk::Random, 20480, 90},
-    {"random_200k_at_10", Junk::Random, 204800, 10},
-    {"random_200k_at_50", Junk::Random, 204800, 50},
-    {"random_200k_at_90", Junk::Random, 204800, 90},
-    {"fake_48k_headers_20k_at_50", Junk::FakeHeaders, 20480, 50},
-    {"fake_48k_headers_200k_at_10", Junk::FakeHeaders, 204800, 10},
-    {"real_change_to_48k_at_50", Junk::RealChange, 0, 50},
+    {"random_2k_at_10", Junk::Random, 2048, {10}},
+    {"random_2k_at_50", Junk::Random, 2048, {50}},
+    {"random_2k_at_90", Junk::Random, 2048, {90}},
+    {"random_20k_at_10", Junk::Random, 20480, {10}},
+    {"random_20k_at_50", Junk::Random, 20480, {50}},
+    {"random_20k_at_90", Junk::Random, 20480, {90}},
+    {"random_200k_at_10", Junk::Random, 204800, {10}},
+    {"random_200k_at_50", Junk::Random, 204800, {50}},
+    {"random_200k_at_90", Junk::Random, 204800, {90}},
+    {"random_20k_at_10_50_and_90", Junk::Random, 20480, {10, 50, 90}},
+    {"fake_48k_headers_20k_at_50", Junk::FakeHeaders, 20480, {50}},
+    {"fake_48k_headers_200k_at_10", Junk::FakeHeaders, 204800, {10}},
+    {"real_change_to_48k_at_50", Junk::RealChange, 0, {50}},
 };
 
 constexpr double kFrameMs = 1152 * 1000.0 / 44100;
 
-// The bytes put over the file. Fake frames: MPEG-1 Layer III headers of
-// 128 kbit/s at 48 kHz, one every 384 bytes (their frame length), with
-// random bytes between them.
-QByteArray junkBytes(const JunkCase& c)
+// The bytes put over the file at one place. Fake frames: MPEG-1 Layer III
+// headers of 128 kbit/s at 48 kHz, one every 384 bytes (their frame
+// length), with random bytes between them.
+QByteArray junkBytes(const JunkCase& c, int percent)
 {
-    std::mt19937 random(uint32_t(c.bytes + c.percent));
+    std::mt19937 random(uint32_t(c.bytes + percent));
     QByteArray junk(c.bytes, '\0');
     for (char& byte : junk)
         byte = char(random() & 0xff);
@@ -328,8 +329,8 @@ std::vector<int> silentFramesDecoded(const QStringList& paths)
     std::vector<std::unique_ptr<QProcess>> decoders;
     for (const QString& path : paths) {
         decoders.emplace_back(new QProcess);
-        decoders.back()->start("ffmpeg", {"-v", "error", "-y", "-threads", "1", "-flags2", "+skip_manual", "-i", path, "-f", "s16le",
-                                          path + ".raw"});
+        decoders.back()->start("ffmpeg", {"-v", "error", "-y", "-threads", "1", "-flags2", "+skip_manual", "-i", path,
+                                          "-f", "s16le", path + ".raw"});
     }
     std::vector<int> silent;
     for (size_t i = 0; i < decoders.size(); ++i) {
@@ -354,23 +355,34 @@ TEST_P(JunkInTheMiddleTest, IsSkippedAndNamedUnlessTheFormatReallyChanges)
     static const std::vector<ParsedMp3Frame> clean = mp3AudioFrames(basePath);
     ASSERT_GT(clean.size(), 5000u);
 
-    // The damaged file, and the frames of the source wholly before and
-    // wholly behind the junk. The real change joins the other file at the
-    // first frame from that point on.
-    qint64 at = qint64(base.size()) * c.percent / 100;
+    // The damaged file and its areas of junk; the real change joins the
+    // other file at the first frame from that point on.
     QByteArray bytes = base;
-    if (c.junk == Junk::RealChange) {
-        at = std::find_if(clean.begin(), clean.end(), [&](const ParsedMp3Frame& f) { return f.offset >= at; })->offset;
-        bytes = base.left(int(at)) + readFile(damaged("junk_rate48.mp3"));
-    } else {
-        ASSERT_LT(at + c.bytes, base.size());
-        bytes.replace(int(at), c.bytes, junkBytes(c));
+    std::vector<std::pair<qint64, qint64>> areas;
+    for (int percent : c.percents) {
+        const qint64 at = qint64(base.size()) * percent / 100;
+        if (c.junk == Junk::RealChange) {
+            const qint64 join =
+                std::find_if(clean.begin(), clean.end(), [&](const ParsedMp3Frame& f) { return f.offset >= at; })->offset;
+            bytes = base.left(int(join)) + readFile(damaged("junk_rate48.mp3"));
+            areas.emplace_back(join, bytes.size());
+        } else {
+            ASSERT_LT(at + c.bytes, base.size());
+            bytes.replace(int(at), c.bytes, junkBytes(c, percent));
+            areas.emplace_back(at, at + c.bytes);
+        }
     }
-    const qint64 junkEnd = c.junk == Junk::RealChange ? qint64(bytes.size()) : at + c.bytes;
-    const qint64 before = std::count_if(clean.begin(), clean.end(),
-                                        [&](const ParsedMp3Frame& f) { return f.offset + f.length <= at; });
-    const qint64 behind = std::count_if(clean.begin(), clean.end(),
-                                        [&](const ParsedMp3Frame& f) { return f.offset >= junkEnd; });
+    // The source's frames outside the junk, and those in front of each area.
+    const auto outside = [&](const ParsedMp3Frame& f) {
+        return std::none_of(areas.begin(), areas.end(),
+                            [&](const auto& area) { return f.offset < area.second && f.offset + f.length > area.first; });
+    };
+    const qint64 kept = std::count_if(clean.begin(), clean.end(), outside);
+    std::vector<qint64> before;
+    for (const auto& area : areas)
+        before.push_back(std::count_if(clean.begin(), clean.end(), [&](const ParsedMp3Frame& f) {
+            return outside(f) && f.offset < area.first;
+        }));
     QTemporaryDir dir;
     const QString source = dir.filePath("damaged.mp3");
     {
@@ -387,19 +399,21 @@ TEST_P(JunkInTheMiddleTest, IsSkippedAndNamedUnlessTheFormatReallyChanges)
     const std::vector<std::pair<qint64, qint64>> places = damagedPlaces(notice);
     if (c.junk == Junk::RealChange) {
         // Today's cut, with its notice.
-        EXPECT_EQ(frames, before);
+        EXPECT_EQ(frames, before[0]);
         EXPECT_EQ(notice, QString("The file could be opened only up to 0:%1: the audio format changes there.")
-                              .arg(QTime(0, 0).addMSecs(int(before * 1152 * 1000 / 44100)).toString("mm:ss.zzz")));
+                              .arg(QTime(0, 0).addMSecs(int(before[0] * 1152 * 1000 / 44100)).toString("mm:ss.zzz")));
     } else {
-        EXPECT_NEAR(frames, before + behind, 2) << notice.toStdString();
-        // One place, where the junk begins in the table, as long as the
+        EXPECT_NEAR(frames, kept, 2) << notice.toStdString();
+        // Each place, where its junk begins in the table, as long as the
         // junk plays at the stream's rate (within a frame or two either
         // way: frames the junk covers only in part, rounding).
         EXPECT_FALSE(notice.contains("opened only up to")) << notice.toStdString();
-        ASSERT_EQ(places.size(), 1u) << notice.toStdString();
-        EXPECT_NEAR(places[0].first, before * kFrameMs, 2 * kFrameMs + 10) << notice.toStdString();
-        EXPECT_NEAR(places[0].second - places[0].first, c.bytes * 8 / 128.0, 2 * kFrameMs + 20)
-            << notice.toStdString();
+        ASSERT_EQ(places.size(), areas.size()) << notice.toStdString();
+        for (size_t i = 0; i < places.size(); ++i) {
+            EXPECT_NEAR(places[i].first, before[i] * kFrameMs, 2 * kFrameMs + 10) << notice.toStdString();
+            EXPECT_NEAR(places[i].second - places[i].first, c.bytes * 8 / 128.0, 2 * kFrameMs + 20)
+                << notice.toStdString();
+        }
     }
 
     // The whole file exported is no more silent than the source decodes,
@@ -411,17 +425,14 @@ TEST_P(JunkInTheMiddleTest, IsSkippedAndNamedUnlessTheFormatReallyChanges)
     int missing = 0;
     for (qint64 i = 0; i < frames; ++i)
         missing += whole->GetPowerLevel(i) == -2;
-    EXPECT_LE(missing, 2);
+    EXPECT_LE(missing, 2 * int(places.size()));
     const QString target = dir.filePath("export.mp3");
     ASSERT_EQ(OxWriteHeaderAndFrames_Factory(list, target), QString());
     EXPECT_EQ(qint64(mp3AudioFrames(target).size()), frames);
     const std::vector<int> silent = silentFramesDecoded({source, target});
-    const int silentIn = silent[0];
-    const int silentOut = silent[1];
-    EXPECT_LE(silentOut, silentIn + missing) << "frames without data: " << missing;
-    std::cout << c.name << ": " << frames << " frames (" << before + behind << " outside the junk), silent "
-              << silentOut << " out, " << silentIn << " in, " << missing << " without data; " << notice.toStdString()
-              << "\n";
+    EXPECT_LE(silent[1], silent[0] + missing) << "frames without data: " << missing;
+    std::cout << c.name << ": " << frames << " frames (" << kept << " outside the junk), silent " << silent[1]
+              << " out, " << silent[0] << " in, " << missing << " without data; " << notice.toStdString() << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JunkInTheMiddleTest, testing::ValuesIn(kJunkCases),
