@@ -42,8 +42,6 @@ protected:
     // time of the cut and its reason. "" when nothing was left out.
     static QString ScanNotice(OxFrameSizeInfo* format, qint64 skipped, qint64 firstSkipped, qint64 cutFrame,
                               const QString& cutReason);
-    // A frame position as "h:mm:ss.zzz" in the format's time.
-    static QString TimeText(OxFrameSizeInfo* format, qint64 frame);
 
     qint64 m_totalFileFrames = 0;
     OxOpaqueAudioFileInfoPtr m_pOpaqueAudioFileInfo;

@@ -4,6 +4,7 @@
 #include "OxAssert.h"
 #include "OxMP3FrameSizeInfo.h"
 #include "OxMP3FramesItem.h"
+#include "OxScanNotice.h"
 #include "oxmp3_framerepacker.h"
 #include "oxmp3_get_main_data_size.h"
 #include "oxs_tmp3dec_file.h"
@@ -61,14 +62,94 @@ private:
     int32_t m_size = 0;
 };
 
-// Whether a frame of the format can be this many bytes long.
-bool isFrameLength(const OxMP3FrameSizeInfo& format, qint64 length)
+// Whether frames of the stream could fill a gap of that many bytes: frames
+// as long as those seen so far, or of any bit rate in a stream whose bit
+// rate varies.
+bool wholeFramesFit(const OxMP3FrameSizeInfo& format, qint64 shortest, qint64 longest, qint64 gap)
 {
-    for (int32_t index = 1; index <= 14; ++index)
-        for (int32_t padding = 0; padding <= 1; ++padding)
-            if (oxmp3_frame_length(format.m_version, format.m_samplingIndex, index, padding) == length)
-                return true;
+    if (format.m_bVariableBitrate) {
+        shortest = oxmp3_frame_length(format.m_version, format.m_samplingIndex, 1, 0);
+        longest = oxmp3_frame_length(format.m_version, format.m_samplingIndex, 14, 1);
+    }
+    // Some count of frames n with n * shortest <= gap <= n * longest.
+    return (gap + longest - 1) / longest <= gap / shortest;
+}
+
+// Longer than any MPEG audio frame.
+constexpr int32_t kLongestFrame = 4096;
+// Frames in a row that make a change of format real.
+constexpr int kNewFormatFrames = 3;
+
+// Whether the bytes begin with a tag: ID3v2, ID3v1, APE or Lyrics3.
+bool isTag(const uint8_t* bytes, int32_t length)
+{
+    for (const char* magic : {"ID3", "TAG", "APETAGEX", "LYRICSBEGIN"}) {
+        const size_t n = std::strlen(magic);
+        if (length >= static_cast<int32_t>(n) && std::memcmp(bytes, magic, n) == 0)
+            return true;
+    }
     return false;
+}
+
+bool tagAt(FrameInput& input, qint64 offset)
+{
+    uint8_t* bytes = nullptr;
+    const int32_t got = input.Load(offset, 11, &bytes);
+    return got > 0 && isTag(bytes, got);
+}
+
+// How many frames of one stream follow one another from offset on, up to
+// wanted, each plausible on its own; a stream that reaches the end of the
+// file or a tag holds on.
+int chainedFrames(FrameInput& input, qint64 offset, int wanted)
+{
+    mp3Header first = {};
+    for (int n = 0; n < wanted; ++n) {
+        uint8_t* bytes = nullptr;
+        const int32_t got = input.Load(offset, kLongestFrame, &bytes);
+        if (n > 0 && (got == 0 || isTag(bytes, got)))
+            return wanted;
+        mp3Header header;
+        bool plausible = false;
+        const int32_t length = got > 0 ? oxmp3_frame_at(bytes, got, &header, &plausible) : 0;
+        if (!plausible || (n > 0 && !oxmp3_same_stream(header, first)))
+            return n;
+        if (n == 0)
+            first = header;
+        offset += length;
+    }
+    return wanted;
+}
+
+// How far in front of a frame mpg123 may have passed over frames: a false
+// frame is at most a few KB long, and so is what it swallows.
+constexpr qint64 kPassedOverReach = 16384;
+
+// The frames of the stream in [from, to) that follow one another up to the
+// frame at to, from the first offset such a run starts at (no further than
+// kPassedOverReach in front of to); empty when there is none.
+std::vector<qint64> framesLeadingTo(FrameInput& input, qint64 from, qint64 to, const OxMP3FrameSizeInfo& format)
+{
+    std::vector<qint64> run;
+    for (qint64 start = std::max(from, to - kPassedOverReach); start + 4 <= to; ++start) {
+        uint8_t* bytes = nullptr;
+        if (input.Load(start, 2, &bytes) < 2 || bytes[0] != 0xff || (bytes[1] & 0xe0) != 0xe0)
+            continue;
+        run.clear();
+        for (qint64 at = start; at < to;) {
+            const int32_t got = input.Load(at, kLongestFrame, &bytes);
+            mp3Header header;
+            bool plausible = false;
+            const int32_t length = got > 0 ? oxmp3_frame_at(bytes, got, &header, &plausible) : 0;
+            if (!plausible || !oxmp3_same_stream(header, format.m_header))
+                break;
+            run.push_back(at);
+            at += length;
+            if (at == to)
+                return run;
+        }
+    }
+    return {};
 }
 
 QString translate(const char* text)
@@ -138,7 +219,8 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
     if (!index || index[1] < 0)
         return fail(ScanNoIndex);
     const int32_t count = index[0];
-    const int32_t* offsets = index.get() + 1;
+    // The frames mpg123 found, and the scan's own finds in front of them.
+    std::vector<qint64> offsets(index.get() + 1, index.get() + 1 + count);
     m_totalFileFrames = count;
 
     std::vector<OxMP3GainFrameInfo> table;
@@ -151,18 +233,43 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
     ext.crcEnabled = 1;
     FrameInput input(file);
 
-    // Frames mpg123 found that our parse cannot take (damaged side
-    // information, a frame longer than the gap to the next) are left out;
-    // the reservoir accounting treats them as lost bytes. A frame of another
-    // format ends the table.
-    qint64 skipped = 0;
-    qint64 firstSkipped = 0;
+    // mpg123 passes over junk, but takes false syncs in it for frames. A
+    // frame behind a gap is taken only when the stream goes on behind it,
+    // and a frame of another format ends the table only when that format
+    // holds for several frames in a row: otherwise both are junk. Frames
+    // our parse cannot take (damaged side information, a frame longer than
+    // the gap to the next) are left out. The bytes skipped between two
+    // frames taken are a damaged place the notice names, unless they are a
+    // tag.
+    std::vector<std::pair<qint64, qint64>> damaged; // frame behind the place, bytes skipped
+    OxScanNotice notice(format);
     qint64 cut = -1;
     qint64 cutOffset = 0;
-    qint64 previousEnd = -1;
-    for (int32_t i = 0; i < count; ++i) {
+    qint64 previousEnd = -1;   // end of the last frame taken
+    qint64 refusedFrom = -1;   // the first byte refused in front of the first frame taken
+    qint64 recoveredUpTo = -1; // the last frame whose gap was searched for frames mpg123 passed over
+    qint64 shortestFrame = std::numeric_limits<qint64>::max();
+    qint64 longestFrame = 0;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        if (i % 100 == 0 && QThread::currentThread()->isInterruptionRequested())
+            return fail(ScanInterrupted);
         const qint64 offset = offsets[i];
-        const qint64 next = i + 1 < count ? offsets[i + 1] : -1;
+        const qint64 next = i + 1 < offsets.size() ? offsets[i + 1] : -1;
+        const bool afterGap = previousEnd >= 0 && offset != previousEnd;
+        const bool tagGap = afterGap && tagAt(input, previousEnd);
+        if (afterGap && chainedFrames(input, offset, 2) < 2)
+            continue;
+        // A false frame in junk can swallow the first frames behind it:
+        // they are found as the frames that lead up to this one.
+        if (afterGap && !tagGap && offset > recoveredUpTo) {
+            const std::vector<qint64> passedOver = framesLeadingTo(input, previousEnd, offset, *format);
+            recoveredUpTo = offset;
+            if (!passedOver.empty()) {
+                offsets.insert(offsets.begin() + static_cast<std::ptrdiff_t>(i), passedOver.begin(), passedOver.end());
+                --i;
+                continue;
+            }
+        }
         // A frame's input runs to the next indexed frame, which a tag or junk
         // between them can put beyond the buffer: the frame itself is always
         // shorter than the buffer.
@@ -176,7 +283,7 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
             return fail(ScanReadFailed);
         // A VBRI tag frame, like the Xing or Info frame mpg123 consumes
         // itself, is no audio.
-        if (table.empty() && skipped == 0 && got >= 40 && std::memcmp(bytes + 36, "VBRI", 4) == 0)
+        if (table.empty() && refusedFrom < 0 && got >= 40 && std::memcmp(bytes + 36, "VBRI", 4) == 0)
             continue;
 
         OxMP3GainFrameInfo record = OxMP3GainFrameInfo();
@@ -188,28 +295,38 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
         ext.pInputBuffer = bytes;
         ext.inputBufferCurrentLength = got;
         ext.inputBufferUsedLength = 0;
-        // Bytes between two frames as long as a frame of the stream are a
-        // frame mpg123 could not take (a damaged header), whose slot the
-        // reservoir lost; other stray bytes are junk, no part of it.
-        if (previousEnd >= 0 && offset > previousEnd && isFrameLength(*format, offset - previousEnd))
+        // A gap that whole frames of the stream could fill is where frames
+        // were lost (overwritten, or a damaged header mpg123 passed over),
+        // and with them the reservoir bytes that frames behind it refer
+        // to; other stray bytes were put between two frames and are no
+        // part of the stream.
+        const qint64 gap = offset - previousEnd;
+        if (afterGap && !tagGap && wholeFramesFit(*format, shortestFrame, longestFrame, gap))
             oxmp3_mark_lost_slot(pVars.get());
-        const int32_t code = got > 0 ? oxmp3_scan_frame(&ext, pVars.get(), &item, format) : OxMP3FrameInputShort;
+        bool crcMismatch = false;
+        const int32_t code =
+            got > 0 ? oxmp3_scan_frame(&ext, pVars.get(), &item, format, &crcMismatch) : OxMP3FrameInputShort;
         if (code == OxMP3FrameDone) {
+            const qint64 frame = static_cast<qint64>(table.size());
+            if (afterGap && !tagGap)
+                damaged.emplace_back(frame, gap);
+            else if (frame == 0 && refusedFrom >= 0)
+                damaged.emplace_back(frame, offset - refusedFrom);
+            if (crcMismatch)
+                notice.AddCrcFailure(frame);
             table.push_back(record);
             previousEnd = offset + pVars->frame_length;
+            shortestFrame = std::min<qint64>(shortestFrame, pVars->frame_length);
+            longestFrame = std::max<qint64>(longestFrame, pVars->frame_length);
         } else if (!table.empty() && (code == OxMP3FrameForeign || code == OxMP3FrameNotLayer3)) {
-            // A false sync in junk is followed by frames of the stream again;
-            // a real change of format is not.
-            if (next >= 0 && input.Load(next, 4, &bytes) == 4 && oxmp3_header_belongs(bytes, 4, *format))
-                continue;
-            cut = static_cast<qint64>(table.size());
-            cutOffset = offset;
-            break;
-        } else if (skipped++ == 0) {
-            firstSkipped = static_cast<qint64>(table.size());
+            if (chainedFrames(input, offset, kNewFormatFrames) == kNewFormatFrames) {
+                cut = static_cast<qint64>(table.size());
+                cutOffset = offset;
+                break;
+            }
+        } else if (table.empty() && refusedFrom < 0) {
+            refusedFrom = offset;
         }
-        if (i % 100 == 0 && QThread::currentThread()->isInterruptionRequested())
-            return fail(ScanInterrupted);
     }
     if (table.empty())
         return fail(ScanFirstFrameBad);
@@ -221,7 +338,15 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
     m_pGainFrameInfo.reset(new OxMP3GainFrameInfo[table.size()]);
     std::copy(table.begin(), table.end(), m_pGainFrameInfo.get());
     m_totalFileFrames = taken;
-    error = ScanNotice(format, skipped, firstSkipped, cut, translate("the audio format changes there."));
+
+    // What the skipped bytes would have played for, at the stream's
+    // average bit rate.
+    const qint64 kbps = std::max<qint64>(format->m_bitrateSum / taken, 1);
+    for (const auto& place : damaged)
+        notice.AddDamagedPlace(place.first, place.second * 8 / kbps);
+    if (cut >= 0)
+        notice.SetCut(cut, translate("the audio format changes there."));
+    error = notice.Text();
     return taken;
 }
 

@@ -2,13 +2,15 @@
 //
 // mpg123 supplies the list of frame offsets; every frame is then read again
 // and its header, CRC and side information parsed into one 18-byte record
-// (OxMP3GainFrameInfo). mpg123 passes over junk and false syncs; frames our
-// parse cannot take are left out, and a frame of another format ends the
-// table, each told in the scan's notice. A frame whose main data lies in
-// bytes the stream lost is kept as unusable (it goes out silent); the
-// frames after it keep theirs. The table is built once and then only read;
-// the source stays open with a shared lock while any fragment holds the
-// table.
+// (OxMP3GainFrameInfo). Junk in the stream (a bad sector, a broken
+// download) is skipped with the false frames mpg123 finds in it, and the
+// stream goes on behind it; a frame of another format ends the table only
+// when that format holds for several frames in a row. The scan's notice
+// names each damaged place, the end of a table cut short and the frames
+// whose CRC fails. A frame whose CRC fails or whose main data lies in bytes
+// the stream lost is kept as unusable (it goes out silent); the frames
+// after it keep theirs. The table is built once and then only read; the
+// source stays open with a shared lock while any fragment holds the table.
 #pragma once
 
 #include "OxFrameRepacker.h"

@@ -40,6 +40,33 @@ bool belongsToStream(const mp3Header& header, const OxMP3FrameSizeInfo& format)
         && channelLayout(header.mode) == channelLayout(format.m_mode);
 }
 
+// kbit/s by bitrate_index of Layer I (MPEG-1, then MPEG-2, which MPEG-2.5
+// shares) and of MPEG-1 Layer II; Layer II of MPEG-2 has the Layer III
+// values.
+const int16_t kLayer1Bitrate[2][15] = {
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+};
+const int16_t kLayer2Bitrate[15] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+
+// Frame length in bytes of a valid header of any layer.
+int32_t anyLayerFrameLength(const mp3Header& header)
+{
+    const int32_t rate = mp3_s_freq[header.version_x][header.sampling_frequency];
+    const int32_t row = header.version_x == 0 ? 0 : 1;
+    switch (header.layer_description) {
+    case 1:
+        return (12000 * kLayer1Bitrate[row][header.bitrate_index] / rate + header.padding) * 4;
+    case 2: {
+        const int32_t kbps = row == 0 ? kLayer2Bitrate[header.bitrate_index] : mp3_bitrate[1][header.bitrate_index];
+        return 144000 * kbps / rate + header.padding;
+    }
+    default:
+        return oxmp3_frame_length(header.version_x, header.sampling_frequency, header.bitrate_index,
+                                  header.padding);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -83,9 +110,44 @@ void oxmp3_mark_lost_slot(oxtmp3dec_file* pVars)
     pVars->mainDataValidFrom = pVars->mainDataStream.offset;
 }
 
-bool oxmp3_header_belongs(const uint8_t* bytes, int32_t length, const OxMP3FrameSizeInfo& format)
+int32_t oxmp3_frame_at(const uint8_t* bytes, int32_t available, mp3Header* header, bool* plausible)
 {
-    return headerCode(bytes, length, format) == OxMP3FrameDone;
+    *plausible = false;
+    if (available < 4)
+        return 0;
+    tmp3Bits in = {const_cast<uint8_t*>(bytes), 0, available, 0};
+    uint32_t crc = 0;
+    if (pvmp3_decode_header(&in, header, &crc) != NO_DECODING_ERROR || in.usedBits != 32
+        || header->layer_description > 3)
+        return 0;
+    const int32_t length = anyLayerFrameLength(*header);
+    if (length > available)
+        return length;
+    if (header->layer_description != 3) {
+        *plausible = true;
+        return length;
+    }
+    const uint32_t crcField = header->error_protection ? getNbits(&in, 16) : 0;
+    mp3SideInfo sideInfo;
+    if (pvmp3_get_side_info(&in, &sideInfo, header, &crc) != NO_DECODING_ERROR)
+        return length;
+    if (header->error_protection && crc != crcField)
+        return length;
+    int32_t bits = 0;
+    for (int32_t gr = 0; gr < granuleCount(*header); ++gr)
+        for (int32_t ch = 0; ch < channelCount(*header); ++ch) {
+            if (!granuleValid(sideInfo.ch[ch].gran[gr]))
+                return length;
+            bits += sideInfo.ch[ch].gran[gr].part2_3_length;
+        }
+    *plausible = bits <= (sideInfo.main_data_begin + oxmp3_main_data_size(header)) * 8;
+    return length;
+}
+
+bool oxmp3_same_stream(const mp3Header& a, const mp3Header& b)
+{
+    return a.version_x == b.version_x && a.layer_description == b.layer_description
+        && a.sampling_frequency == b.sampling_frequency && channelLayout(a.mode) == channelLayout(b.mode);
 }
 
 int32_t oxmp3_read_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, OxMP3FrameInput* frame,
@@ -193,7 +255,7 @@ int32_t oxmp3_read_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, Ox
 }
 
 int32_t oxmp3_scan_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, const OxMP3FramesItem* item,
-                         OxMP3FrameSizeInfo* format)
+                         OxMP3FrameSizeInfo* format, bool* crcMismatch)
 {
     const bool first = pVars->first_frame;
     // A frame of another format is refused before it touches the reservoir.
@@ -207,6 +269,8 @@ int32_t oxmp3_scan_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, co
     const int32_t code = oxmp3_read_frame(pExt, pVars, &frame);
     if (code != OxMP3FrameDone)
         return code;
+    if (crcMismatch)
+        *crcMismatch = frame.crcMismatch;
     const mp3Header& header = frame.header;
 
     if (first) {

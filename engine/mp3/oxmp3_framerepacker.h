@@ -78,21 +78,30 @@ int32_t oxmp3_read_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, Ox
                          int32_t realignBufferedBytes = -1);
 
 // The scan's frame step: parses the frame and fills its record
-// (item->m_pGainFrameInfo) and,
-// for the first frame after a reset, the stream format. A frame whose
-// version, sample rate or channel layout differs from the stream format's
-// is refused as foreign (OxMP3FrameForeign).
+// (item->m_pGainFrameInfo) and, for the first frame after a reset, the
+// stream format. A frame whose version, sample rate or channel layout
+// differs from the stream format's is refused as foreign
+// (OxMP3FrameForeign). crcMismatch, when given, tells whether a protected
+// frame failed its CRC.
 int32_t oxmp3_scan_frame(tPVMP3RepackerExternal* pExt, oxtmp3dec_file* pVars, const OxMP3FramesItem* item,
-                         OxMP3FrameSizeInfo* format);
+                         OxMP3FrameSizeInfo* format, bool* crcMismatch = nullptr);
 
 // Tells the state that the slot of a frame is missing in front of the next
 // frame (a frame mpg123 passed over as damaged): data before that frame's
 // slot no longer lines up.
 void oxmp3_mark_lost_slot(oxtmp3dec_file* pVars);
 
-// Whether the length bytes hold a Layer III frame header of the format's
-// version, rate and channel layout.
-bool oxmp3_header_belongs(const uint8_t* bytes, int32_t length, const OxMP3FrameSizeInfo& format);
+// The MPEG audio frame (any layer) whose header stands exactly at bytes,
+// judged on its own: its length in bytes, or 0 when there is no valid
+// header there. plausible tells whether the whole frame lies in the
+// available bytes and, for Layer III, its side information is one an
+// encoder writes and a protected frame's CRC matches; frames of other
+// layers are judged by their header alone. Random bytes with a false sync
+// almost never pass.
+int32_t oxmp3_frame_at(const uint8_t* bytes, int32_t available, mp3Header* header, bool* plausible);
+// Whether two headers are of one stream: version, layer, sample rate and
+// channel layout (stereo and joint stereo mix).
+bool oxmp3_same_stream(const mp3Header& a, const mp3Header& b);
 
 // Codes of the output pass.
 enum OxMP3OutputCode

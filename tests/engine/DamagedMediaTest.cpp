@@ -18,9 +18,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTime>
 
 #include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <random>
 
 namespace {
 
@@ -33,7 +39,9 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Librar
 
 using T = OxAacTestTools;
 
-enum class Notice { None, Cut, Skipped };
+// What the user is told: nothing, the cut at a change of format, AAC
+// frames left out, or one damaged place skipped.
+enum class Notice { None, Cut, Skipped, Place };
 
 struct DamagedCase
 {
@@ -58,12 +66,12 @@ struct DamagedCase
 const DamagedCase kCases[] = {
     {"cbr_frame_removed.mp3", Notice::None, 0, 0, 0, false},
     {"vbr_frame_removed.mp3", Notice::None, 0, 0, 0, true},
-    {"cbr_header_damaged.mp3", Notice::None, 1, 0, 0, true},
-    {"vbr_header_damaged.mp3", Notice::None, 0, 0, 0, true},
+    {"cbr_header_damaged.mp3", Notice::Place, 1, 0, 0, true},
+    {"vbr_header_damaged.mp3", Notice::Place, 0, 0, 0, true},
     {"cbr_side_damaged.mp3", Notice::None, 0, 0, 0, false},
     {"vbr_side_damaged.mp3", Notice::None, 0, 0, 0, false},
-    {"cbr_junk.mp3", Notice::None, 0, 0, 0, true},
-    {"vbr_false_sync.mp3", Notice::None, 1, 0, 0, true},
+    {"cbr_junk.mp3", Notice::Place, 0, 0, 0, true},
+    {"vbr_false_sync.mp3", Notice::Place, 1, 0, 0, true},
     {"cbr_reservoir_start.mp3", Notice::None, 0, 0, 0, true},
     {"vbr_reservoir_start.mp3", Notice::None, 0, 0, 0, true},
     {"joined_rates.mp3", Notice::Cut, -1, 300, 0, true},
@@ -116,6 +124,25 @@ int complaintsOf(const QString& path)
     return ffmpeg.readAllStandardError().split('\n').count() - 1;
 }
 
+// The "damaged between A and B, skipped" places of a notice, in ms.
+std::vector<std::pair<qint64, qint64>> damagedPlaces(const QString& notice)
+{
+    static const QRegularExpression place(
+        "damaged between (\\d+):(\\d\\d):(\\d\\d)\\.(\\d\\d) and (\\d+):(\\d\\d):(\\d\\d)\\.(\\d\\d), skipped");
+    std::vector<std::pair<qint64, qint64>> places;
+    for (auto it = place.globalMatch(notice); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto ms = [&](int first) {
+            return ((m.captured(first).toLongLong() * 60 + m.captured(first + 1).toLongLong()) * 60
+                    + m.captured(first + 2).toLongLong())
+                * 1000
+                + m.captured(first + 3).toLongLong() * 10;
+        };
+        places.emplace_back(ms(1), ms(5));
+    }
+    return places;
+}
+
 class DamagedMediaTest : public testing::TestWithParam<DamagedCase>
 {
 };
@@ -146,7 +173,10 @@ TEST_P(DamagedMediaTest, OpensAndExportsWithoutLosingAudio)
         EXPECT_GE(frames, c.minFrames);
         EXPECT_GE(frames, std::min(packets, qint64(c.minFrames)));
     } else {
-        EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+        if (c.notice == Notice::Place)
+            EXPECT_EQ(damagedPlaces(notice).size(), 1u) << notice.toStdString();
+        else
+            EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
         if (isMp3(source))
             EXPECT_EQ(packets - frames, c.extraPackets);
         else
@@ -236,5 +266,176 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DamagedMediaTest, testing::ValuesIn(kCases),
                              return QFileInfo(info.param.file).completeBaseName().toStdString()
                                  + (QString(info.param.file).endsWith(".mp3") ? "_mp3" : "_aac");
                          });
+
+} // namespace
+
+namespace {
+
+// Junk over the middle of a 128 kbit/s file, as a bad sector or a broken
+// download leaves it: random bytes (which hold false syncs and headers
+// mpg123 accepts) or fake frames of another sample rate, 2 KB to 200 KB at
+// 10 %, 50 % and 90 % of the file. The scan goes on behind the junk and the
+// notice names each place; only a file that really changes its format ends
+// where it does. The frames are judged against the source's own frames
+// outside the junk, walked by the test's frame walker: outside the junk
+// the damaged file holds the same bytes.
+enum class Junk { Random, FakeHeaders, RealChange };
+
+struct JunkCase
+{
+    const char* name;
+    Junk junk;
+    int bytes;
+    std::vector<int> percents; // where each area of junk begins
+};
+
+const JunkCase kJunkCases[] = {
+    {"random_2k_at_10", Junk::Random, 2048, {10}},
+    {"random_2k_at_50", Junk::Random, 2048, {50}},
+    {"random_2k_at_90", Junk::Random, 2048, {90}},
+    {"random_20k_at_10", Junk::Random, 20480, {10}},
+    {"random_20k_at_50", Junk::Random, 20480, {50}},
+    {"random_20k_at_90", Junk::Random, 20480, {90}},
+    {"random_200k_at_10", Junk::Random, 204800, {10}},
+    {"random_200k_at_50", Junk::Random, 204800, {50}},
+    {"random_200k_at_90", Junk::Random, 204800, {90}},
+    {"random_20k_at_10_50_and_90", Junk::Random, 20480, {10, 50, 90}},
+    {"fake_48k_headers_20k_at_50", Junk::FakeHeaders, 20480, {50}},
+    {"fake_48k_headers_200k_at_10", Junk::FakeHeaders, 204800, {10}},
+    {"real_change_to_48k_at_50", Junk::RealChange, 0, {50}},
+};
+
+constexpr double kFrameMs = 1152 * 1000.0 / 44100;
+
+// The bytes put over the file at one place. Fake frames: MPEG-1 Layer III
+// headers of 128 kbit/s at 48 kHz, one every 384 bytes (their frame
+// length), with random bytes between them.
+QByteArray junkBytes(const JunkCase& c, int percent)
+{
+    std::mt19937 random(uint32_t(c.bytes + percent));
+    QByteArray junk(c.bytes, '\0');
+    for (char& byte : junk)
+        byte = char(random() & 0xff);
+    if (c.junk == Junk::FakeHeaders)
+        for (int at = 0; at + 4 <= junk.size(); at += 384)
+            junk.replace(at, 4, QByteArray("\xff\xfb\x94\x44", 4));
+    return junk;
+}
+
+// Silent frames of stereo files as ffmpeg decodes them, decoded side by
+// side into raw files beside them.
+std::vector<int> silentFramesDecoded(const QStringList& paths)
+{
+    std::vector<std::unique_ptr<QProcess>> decoders;
+    for (const QString& path : paths) {
+        decoders.emplace_back(new QProcess);
+        decoders.back()->start("ffmpeg", {"-v", "error", "-y", "-threads", "1", "-flags2", "+skip_manual", "-i", path,
+                                          "-f", "s16le", path + ".raw"});
+    }
+    std::vector<int> silent;
+    for (size_t i = 0; i < decoders.size(); ++i) {
+        decoders[i]->waitForFinished(-1);
+        const QByteArray pcm = readFile(paths[int(i)] + ".raw");
+        std::vector<qint16> samples(size_t(pcm.size()) / 2);
+        std::memcpy(samples.data(), pcm.constData(), samples.size() * 2);
+        silent.push_back(silentFrames(samples, 2, 1152));
+    }
+    return silent;
+}
+
+class JunkInTheMiddleTest : public testing::TestWithParam<JunkCase>
+{
+};
+
+TEST_P(JunkInTheMiddleTest, IsSkippedAndNamedUnlessTheFormatReallyChanges)
+{
+    const JunkCase& c = GetParam();
+    const QString basePath = damaged("junk_base.mp3");
+    static const QByteArray base = readFile(basePath);
+    static const std::vector<ParsedMp3Frame> clean = mp3AudioFrames(basePath);
+    ASSERT_GT(clean.size(), 5000u);
+
+    // The damaged file and its areas of junk; the real change joins the
+    // other file at the first frame from that point on.
+    QByteArray bytes = base;
+    std::vector<std::pair<qint64, qint64>> areas;
+    for (int percent : c.percents) {
+        const qint64 at = qint64(base.size()) * percent / 100;
+        if (c.junk == Junk::RealChange) {
+            const qint64 join =
+                std::find_if(clean.begin(), clean.end(), [&](const ParsedMp3Frame& f) { return f.offset >= at; })->offset;
+            bytes = base.left(int(join)) + readFile(damaged("junk_rate48.mp3"));
+            areas.emplace_back(join, bytes.size());
+        } else {
+            ASSERT_LT(at + c.bytes, base.size());
+            bytes.replace(int(at), c.bytes, junkBytes(c, percent));
+            areas.emplace_back(at, at + c.bytes);
+        }
+    }
+    // The source's frames outside the junk, and those in front of each area.
+    const auto outside = [&](const ParsedMp3Frame& f) {
+        return std::none_of(areas.begin(), areas.end(),
+                            [&](const auto& area) { return f.offset < area.second && f.offset + f.length > area.first; });
+    };
+    const qint64 kept = std::count_if(clean.begin(), clean.end(), outside);
+    std::vector<qint64> before;
+    for (const auto& area : areas)
+        before.push_back(std::count_if(clean.begin(), clean.end(), [&](const ParsedMp3Frame& f) {
+            return outside(f) && f.offset < area.first;
+        }));
+    QTemporaryDir dir;
+    const QString source = dir.filePath("damaged.mp3");
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    bool heaac = false;
+    QString notice;
+    OxAudioFilePtr file = OxOpenAudioFile_Factory(source, heaac, notice);
+    ASSERT_TRUE(file);
+    const qint64 frames = file->GetTotalFrames();
+    const std::vector<std::pair<qint64, qint64>> places = damagedPlaces(notice);
+    if (c.junk == Junk::RealChange) {
+        // Today's cut, with its notice.
+        EXPECT_EQ(frames, before[0]);
+        EXPECT_EQ(notice, QString("The file could be opened only up to 0:%1: the audio format changes there.")
+                              .arg(QTime(0, 0).addMSecs(int(before[0] * 1152 * 1000 / 44100)).toString("mm:ss.zzz")));
+    } else {
+        EXPECT_NEAR(frames, kept, 2) << notice.toStdString();
+        // Each place, where its junk begins in the table, as long as the
+        // junk plays at the stream's rate (within a frame or two either
+        // way: frames the junk covers only in part, rounding).
+        EXPECT_FALSE(notice.contains("opened only up to")) << notice.toStdString();
+        ASSERT_EQ(places.size(), areas.size()) << notice.toStdString();
+        for (size_t i = 0; i < places.size(); ++i) {
+            EXPECT_NEAR(places[i].first, before[i] * kFrameMs, 2 * kFrameMs + 10) << notice.toStdString();
+            EXPECT_NEAR(places[i].second - places[i].first, c.bytes * 8 / 128.0, 2 * kFrameMs + 20)
+                << notice.toStdString();
+        }
+    }
+
+    // The whole file exported is no more silent than the source decodes,
+    // beyond the frames whose reservoir data the junk took.
+    OxRepackInfoPtr whole = file->GetAudioFragment(0, -1, OxFragmentNormal);
+    OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(whole);
+    list->Append(whole);
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    int missing = 0;
+    for (qint64 i = 0; i < frames; ++i)
+        missing += whole->GetPowerLevel(i) == -2;
+    EXPECT_LE(missing, 2 * int(places.size()));
+    const QString target = dir.filePath("export.mp3");
+    ASSERT_EQ(OxWriteHeaderAndFrames_Factory(list, target), QString());
+    EXPECT_EQ(qint64(mp3AudioFrames(target).size()), frames);
+    const std::vector<int> silent = silentFramesDecoded({source, target});
+    EXPECT_LE(silent[1], silent[0] + missing) << "frames without data: " << missing;
+    std::cout << c.name << ": " << frames << " frames (" << kept << " outside the junk), silent " << silent[1]
+              << " out, " << silent[0] << " in, " << missing << " without data; " << notice.toStdString() << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JunkInTheMiddleTest, testing::ValuesIn(kJunkCases),
+                         [](const testing::TestParamInfo<JunkCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -304,6 +304,8 @@ struct Mp3Case
     int version;
     int samplingIndex;
     int mode;
+    // Junk lies between two frames: the notice names the place.
+    bool junk = false;
 };
 
 const Mp3Case kMp3Cases[] = {
@@ -324,11 +326,11 @@ const Mp3Case kMp3Cases[] = {
     {"tags.mp3", Reference::Same, 0, 0, 1},
     {"midstart.mp3", Reference::Same, 0, 0, 1},
     {"midtag.mp3", Reference::GapAttributedToNextPacket, 0, 0, 1},
-    {"garbage_gap.mp3", Reference::GapAttributedToNextPacket, 0, 0, 1},
+    {"garbage_gap.mp3", Reference::GapAttributedToNextPacket, 0, 0, 1, true},
     {"truncated.mp3", Reference::PartialLastPacket, 0, 0, 1},
     {"formatchange.mp3", Reference::EndsAtFormatChange, 0, 0, 1},
     {"modechange.mp3", Reference::EndsAtFormatChange, 0, 0, 1},
-    {"garbage_sync.mp3", Reference::FalseSyncInJunk, 0, 0, 1},
+    {"garbage_sync.mp3", Reference::FalseSyncInJunk, 0, 0, 1, true},
 };
 
 class Mp3FixtureTest : public testing::TestWithParam<Mp3Case>
@@ -341,9 +343,12 @@ TEST_P(Mp3FixtureTest, OffsetsMatchFfprobe)
     const QByteArray bytes = readAll(fixture(c.file));
     const Scan s = scan(fixture(c.file));
     ASSERT_GT(s.result, 0) << s.error.toStdString();
-    // Only a table that ends before the file does comes with a notice.
+    // Only a table that ends before the file does, or junk passed over,
+    // comes with a notice; a tag between frames is no damage.
     if (c.reference == Reference::EndsAtFormatChange)
         EXPECT_TRUE(s.error.endsWith("the audio format changes there.")) << s.error.toStdString();
+    else if (c.junk)
+        EXPECT_EQ(s.error.count("damaged between 0:00:01.2"), 1) << s.error.toStdString();
     else
         EXPECT_TRUE(s.error.isEmpty()) << s.error.toStdString();
     const std::vector<qint64> scanned = s.offsets();
@@ -534,6 +539,48 @@ TEST_F(OxMP3DamagedFrames, WrongCrcMarksOnlyThatFrame)
     for (size_t i = 0; i < records.size(); ++i)
         EXPECT_EQ(records[i].isUnusable(), i == 30) << i;
     expectSameRecords(records, expectedRecords(bytes, offsets));
+}
+
+// Frames whose CRC fails stay unusable (they go out silent) and the notice
+// counts them and says where they are: a run of neighbours as one place,
+// and no more than ten places named.
+TEST_F(OxMP3DamagedFrames, WrongCrcsAreCountedAndPlacedInTheNotice)
+{
+    const QByteArray clean = readAll(fixture("crc_joint.mp3"));
+    const std::vector<qint64> offsets = scan(fixture("crc_joint.mp3")).offsets();
+    ASSERT_EQ(offsets.size(), 198u);
+    std::vector<size_t> everyOther;
+    for (size_t i = 0; i < offsets.size(); i += 2)
+        everyOther.push_back(i);
+    struct Case
+    {
+        std::vector<size_t> wrong;
+        QString notice;
+    };
+    const Case cases[] = {
+        {{5, 30, 31, 32, 60, 61, 100, 150, 151, 190},
+         "10 frame(s) failed their CRC check and will be silent: at 0:00:00.13; between 0:00:00.78 and "
+         "0:00:00.86; between 0:00:01.56 and 0:00:01.61; at 0:00:02.61; between 0:00:03.91 and 0:00:03.97; at "
+         "0:00:04.96."},
+        {everyOther,
+         "99 frame(s) failed their CRC check and will be silent: at 0:00:00.00; at 0:00:00.05; at 0:00:00.10; at "
+         "0:00:00.15; at 0:00:00.20; at 0:00:00.26; at 0:00:00.31; at 0:00:00.36; at 0:00:00.41; at 0:00:00.47; "
+         "and 89 more."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wrong.size());
+        QByteArray bytes = clean;
+        for (size_t i : c.wrong)
+            bytes[int(offsets[i] + 4)] = char(bytes[int(offsets[i] + 4)] ^ 0x01); // the CRC field
+        writeAll(path("crc.mp3"), bytes);
+
+        const Scan s = scan(path("crc.mp3"));
+        ASSERT_EQ(s.offsets(), offsets);
+        EXPECT_EQ(s.error, c.notice);
+        const std::vector<OxMP3GainFrameInfo> records = s.records();
+        for (size_t i = 0; i < records.size(); ++i)
+            EXPECT_EQ(records[i].isUnusable(), std::count(c.wrong.begin(), c.wrong.end(), i) == 1) << i;
+    }
 }
 
 TEST_F(OxMP3DamagedFrames, CutFramesTakeOnlyTheFramesWhoseDataIsGone)
