@@ -25,6 +25,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -116,6 +117,14 @@ TEST_P(FirstRunLayoutTest, FrameViewTakesTheSpareHeightAndFieldsStayUsable)
     // The caret ruler keeps its minimum, and nothing below the frame view
     // is taller than it needs: the frame view has the form's spare height.
     EXPECT_EQ(ui->widgetMP3CaretRuler->height(), ui->widgetMP3CaretRuler->minimumHeight());
+    // The frame view holds most of the frame area around it (the ruler
+    // above it took as much as the view before).
+    EXPECT_GE(2 * frames->height(), ui->frameMP3WidgetParent->height());
+    const int barArea =
+        frames->height() - frames->framePainter().caretBandHeight() - frames->framePainter().trackInfoHeight();
+    std::printf("%s: ruler %d px, frame view %d px (bars %d px) of a frame area of %d px in a window of %d px\n",
+                GetParam().name, ui->widgetMP3CaretRuler->height(), frames->height(), barArea,
+                ui->frameMP3WidgetParent->height(), mainWindow->height());
     const std::vector<std::vector<QWidget*>> rows = {
         {ui->frameMapParent},
         {ui->groupBoxSelection, ui->groupBoxPlayPos, ui->groupBoxTimeSpan, ui->groupBoxVuMeter},
