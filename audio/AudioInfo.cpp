@@ -286,9 +286,15 @@ QString AudioInfo::CopyTempFileHeaderAndFrames(QTemporaryFile& temp, const QStri
         const qint64 read = temp.read(block.data(), block.size());
         if (read < 0)
             return unreadable();
-        if (out.file().write(block.constData(), read) != read) {
-            temp.close();
-            return failed.arg(out.file().errorString(), shownDest);
+        // A short write is retried for the rest, which then fails with the
+        // system's reason.
+        for (qint64 done = 0; done < read;) {
+            const qint64 written = out.file().write(block.constData() + done, read - done);
+            if (written <= 0) {
+                temp.close();
+                return failed.arg(out.file().errorString(), shownDest);
+            }
+            done += written;
         }
     }
     temp.close();

@@ -318,7 +318,6 @@ qint64 OxMP3AudioListFileIO::readData(char* data, qint64 maxSize)
                     code = m_lastResult;
                     break;
                 }
-                ++m_framesDelivered;
                 ++m_visits;
             }
         }

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -536,6 +537,15 @@ qint64 FakeLame::pid() const
 }
 
 bool FakeLame::gone() const
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!goneNow() && clock.elapsed() < 2000)
+        QThread::msleep(20);
+    return goneNow();
+}
+
+bool FakeLame::goneNow() const
 {
     const qint64 leader = pid();
     if (leader <= 0)

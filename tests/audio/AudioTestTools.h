@@ -118,9 +118,13 @@ public:
     qint64 pid() const;
     // It has started, and neither it nor anything left in its process
     // group runs any more (a killed one not yet reaped counts as gone).
+    bool goneNow() const;
+    // goneNow() within two seconds: a process killed a moment ago may take
+    // a while to die on a busy machine.
     bool gone() const;
 
 private:
+
     QTemporaryDir m_folder;
     QString m_path;
 };

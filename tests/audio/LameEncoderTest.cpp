@@ -510,7 +510,7 @@ TEST_P(NeverEndingProgram, LeavesNoProcess)
         << program->errorText().toStdString();
     const qint64 pid = fake.pid();
     ASSERT_GT(pid, 0);
-    EXPECT_FALSE(fake.gone());
+    EXPECT_FALSE(fake.goneNow());
 
     std::vector<uchar> out(1024 * 1024);
     int outLen = 0;
