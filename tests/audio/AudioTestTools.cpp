@@ -550,6 +550,15 @@ bool FakeLame::goneNow() const
     const qint64 leader = pid();
     if (leader <= 0)
         return false;
+    for (const ProcessStat& process : processes())
+        if ((process.pid == leader || process.group == leader) && process.state != 'Z')
+            return false;
+    return true;
+}
+
+std::vector<ProcessStat> processes()
+{
+    std::vector<ProcessStat> list;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         QFile stat("/proc/" + entry + "/stat");
         if (!entry.toInt() || !stat.open(QIODevice::ReadOnly))
@@ -557,9 +566,8 @@ bool FakeLame::goneNow() const
         // pid (comm) state ppid pgrp ...
         const QByteArray text = stat.readAll();
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        const bool inGroup = fields.size() > 2 && fields[2].toLongLong() == leader;
-        if ((entry.toLongLong() == leader || inGroup) && fields[0] != "Z")
-            return false;
+        if (fields.size() > 2 && !fields[0].isEmpty())
+            list.push_back({entry.toLongLong(), fields[0][0], fields[1].toLongLong(), fields[2].toLongLong()});
     }
-    return true;
+    return list;
 }

@@ -105,6 +105,17 @@ QString systemLameLibraryName();
 // decode. The middle of the audio must be like no other part (a sweep).
 void expectSeekableMp3(const QString& path);
 
+// A process as /proc lists it.
+struct ProcessStat
+{
+    qint64 pid;
+    char state; // 'Z' for one ended and not yet reaped
+    qint64 parent;
+    qint64 group;
+};
+// Every process of the machine.
+std::vector<ProcessStat> processes();
+
 // A stand-in for the lame program: a shell script in a bin folder of its
 // own that notes its process id and then runs the body (with the program's
 // arguments). "Settings/LameAppLocation" names it, so that the program

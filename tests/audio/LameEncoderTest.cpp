@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -121,18 +122,8 @@ Encoded encode(audio_lib& codec, const QByteArray& pcm, int channels, int bits, 
 // The processes this one has started and not yet reaped.
 int childProcesses()
 {
-    int children = 0;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!entry.toInt() || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (comm) state ppid ...
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == ::getpid())
-            ++children;
-    }
-    return children;
+    const std::vector<ProcessStat> all = processes();
+    return int(std::count_if(all.begin(), all.end(), [](const ProcessStat& p) { return p.parent == ::getpid(); }));
 }
 
 class LameEncoderTest : public HarnessTest
