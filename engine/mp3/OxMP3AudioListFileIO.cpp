@@ -7,7 +7,6 @@
 #include "OxMP3RepackInfo.h"
 #include "OxMP3RepackInfoPtrList.h"
 #include "oxmp3_get_main_data_size.h"
-#include "pvmp3_decode_header.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,18 +17,12 @@ namespace {
 constexpr qint64 kFrameRoom = 2 * 2048;
 
 // The whole frames in delivered bytes, by their headers.
-qint64 countFrames(uint8_t* bytes, qint64 length)
+qint64 countFrames(const uint8_t* bytes, qint64 length)
 {
     qint64 frames = 0;
     qint64 at = 0;
     while (length - at >= 4) {
-        tmp3Bits in = {bytes + at, 0, static_cast<int32_t>(std::min<qint64>(length - at, 4)), 0};
-        mp3Header header;
-        uint32_t crc = 0;
-        if (pvmp3_decode_header(&in, &header, &crc) != NO_DECODING_ERROR || in.usedBits != 32)
-            break;
-        const int32_t frameLength =
-            oxmp3_frame_length(header.version_x, header.sampling_frequency, header.bitrate_index, header.padding);
+        const int32_t frameLength = oxmp3_header_frame_length(bytes + at);
         if (frameLength <= 4)
             break;
         at += frameLength;
