@@ -1,13 +1,6 @@
 #include "CAAudioConverter.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libavutil/samplefmt.h>
-#include <libswresample/swresample.h>
-}
+#include "OxCodecLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,11 +27,14 @@ int Rate(const OxAudioStreamBasicDescription& d)
 
 CAAudioConverter::CAAudioConverter(const OxAudioStreamBasicDescription& input,
                                    const OxAudioStreamBasicDescription& output, const QByteArray& decoderConfig)
-    : m_input(input)
+    : m_av(OxCodecLibrary::Loaded())
+    , m_input(input)
     , m_output(output)
 {
-    m_pFrame = av_frame_alloc();
-    m_pPacket = av_packet_alloc();
+    if (!m_av.IsAvailable())
+        throw CAXException("AudioConverterNew", kOxConverterErr_CodecLibraryMissing);
+    m_pFrame = m_av.av_frame_alloc();
+    m_pPacket = m_av.av_packet_alloc();
     bool opened = false;
     if (m_pFrame && m_pPacket && output.mChannelsPerFrame > 0 && Rate(output) > 0) {
         if (IsCompressed(input.mFormatID) && output.mFormatID == kAudioFormatLinearPCM)
@@ -62,16 +58,16 @@ CAAudioConverter::~CAAudioConverter()
 
 void CAAudioConverter::Release()
 {
-    avcodec_free_context(&m_pCodec);
-    swr_free(&m_pResampler);
-    av_frame_free(&m_pFrame);
-    av_packet_free(&m_pPacket);
+    m_av.avcodec_free_context(&m_pCodec);
+    m_av.swr_free(&m_pResampler);
+    m_av.av_frame_free(&m_pFrame);
+    m_av.av_packet_free(&m_pPacket);
     if (m_pQueue)
-        av_audio_fifo_free(m_pQueue);
+        m_av.av_audio_fifo_free(m_pQueue);
     m_pQueue = nullptr;
     if (m_pPlanes)
-        av_freep(&m_pPlanes[0]);
-    av_freep(&m_pPlanes);
+        m_av.av_freep(&m_pPlanes[0]);
+    m_av.av_freep(&m_pPlanes);
 }
 
 QString CAAudioConverter::StatusText(OxStatus status)
@@ -85,6 +81,8 @@ QString CAAudioConverter::StatusText(OxStatus status)
         return QStringLiteral("Audio Converter returned kAudioConverterErr_InvalidOutputSize!");
     case kOxConverterErr_InputFailed:
         return QStringLiteral("Failed to read the source audio frames.");
+    case kOxConverterErr_CodecLibraryMissing:
+        return QStringLiteral("Audio Converter could not load FFmpeg: %1").arg(OxCodecLibrary::Loaded().Missing());
     default:
         return QStringLiteral("Audio Converter returned kAudioConverterErr_UnspecifiedError!");
     }
@@ -93,60 +91,62 @@ QString CAAudioConverter::StatusText(OxStatus status)
 bool CAAudioConverter::OpenDecoder(const QByteArray& decoderConfig)
 {
     const AVCodec* codec =
-        avcodec_find_decoder_by_name(m_input.mFormatID == kAudioFormatMPEGLayer3 ? "mp3float" : "aac");
-    if (!codec || !(m_pCodec = avcodec_alloc_context3(codec)))
+        m_av.avcodec_find_decoder_by_name(m_input.mFormatID == kAudioFormatMPEGLayer3 ? "mp3float" : "aac");
+    if (!codec || !(m_pCodec = m_av.avcodec_alloc_context3(codec)))
         return false;
     m_pCodec->sample_rate = Rate(m_input);
-    av_channel_layout_default(&m_pCodec->ch_layout, static_cast<int>(m_input.mChannelsPerFrame));
+    m_av.av_channel_layout_default(&m_pCodec->ch_layout, static_cast<int>(m_input.mChannelsPerFrame));
     if (!decoderConfig.isEmpty()) {
-        m_pCodec->extradata = static_cast<uint8_t*>(av_mallocz(decoderConfig.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        m_pCodec->extradata =
+            static_cast<uint8_t*>(m_av.av_mallocz(decoderConfig.size() + AV_INPUT_BUFFER_PADDING_SIZE));
         if (!m_pCodec->extradata)
             return false;
         std::memcpy(m_pCodec->extradata, decoderConfig.constData(), decoderConfig.size());
         m_pCodec->extradata_size = decoderConfig.size();
     }
-    return avcodec_open2(m_pCodec, codec, nullptr) >= 0;
+    return m_av.avcodec_open2(m_pCodec, codec, nullptr) >= 0;
 }
 
 bool CAAudioConverter::OpenEncoder(qint64 bitRate)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name("aac");
-    if (!codec || !(m_pCodec = avcodec_alloc_context3(codec)))
+    const AVCodec* codec = m_av.avcodec_find_encoder_by_name("aac");
+    if (!codec || !(m_pCodec = m_av.avcodec_alloc_context3(codec)))
         return false;
     m_pCodec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     m_pCodec->sample_rate = Rate(m_output);
-    av_channel_layout_default(&m_pCodec->ch_layout, static_cast<int>(m_output.mChannelsPerFrame));
+    m_av.av_channel_layout_default(&m_pCodec->ch_layout, static_cast<int>(m_output.mChannelsPerFrame));
     m_pCodec->time_base = AVRational{1, Rate(m_output)};
     m_pCodec->profile = FF_PROFILE_AAC_LOW;
     if (bitRate > 0)
         m_pCodec->bit_rate = bitRate;
-    if (avcodec_open2(m_pCodec, codec, nullptr) < 0)
+    if (m_av.avcodec_open2(m_pCodec, codec, nullptr) < 0)
         return false;
 
     if (!m_pResampler) {
         AVChannelLayout inLayout;
-        av_channel_layout_default(&inLayout, static_cast<int>(m_input.mChannelsPerFrame));
-        const int ok = swr_alloc_set_opts2(&m_pResampler, &m_pCodec->ch_layout, AV_SAMPLE_FMT_FLTP, Rate(m_output),
+        m_av.av_channel_layout_default(&inLayout, static_cast<int>(m_input.mChannelsPerFrame));
+        const int ok = m_av.swr_alloc_set_opts2(&m_pResampler, &m_pCodec->ch_layout, AV_SAMPLE_FMT_FLTP, Rate(m_output),
                                            &inLayout, AV_SAMPLE_FMT_S16, Rate(m_input), 0, nullptr);
-        if (ok < 0 || swr_init(m_pResampler) < 0)
+        if (ok < 0 || m_av.swr_init(m_pResampler) < 0)
             return false;
-        m_pQueue = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, m_pCodec->ch_layout.nb_channels, 4 * m_pCodec->frame_size);
+        m_pQueue =
+            m_av.av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, m_pCodec->ch_layout.nb_channels, 4 * m_pCodec->frame_size);
         if (!m_pQueue)
             return false;
     }
-    av_frame_unref(m_pFrame);
+    m_av.av_frame_unref(m_pFrame);
     m_pFrame->format = AV_SAMPLE_FMT_FLTP;
     m_pFrame->sample_rate = m_pCodec->sample_rate;
     m_pFrame->nb_samples = m_pCodec->frame_size;
-    return av_channel_layout_copy(&m_pFrame->ch_layout, &m_pCodec->ch_layout) >= 0
-        && av_frame_get_buffer(m_pFrame, 0) >= 0;
+    return m_av.av_channel_layout_copy(&m_pFrame->ch_layout, &m_pCodec->ch_layout) >= 0
+        && m_av.av_frame_get_buffer(m_pFrame, 0) >= 0;
 }
 
 OxStatus CAAudioConverter::SetEncodeBitRate(quint32 bitsPerSecond)
 {
     if (!m_bEncoder || m_bStarted)
         return kAudioConverterErr_PropertyNotSupported;
-    avcodec_free_context(&m_pCodec);
+    m_av.avcodec_free_context(&m_pCodec);
     return OpenEncoder(bitsPerSecond) ? 0 : kAudioConverterErr_PropertyNotSupported;
 }
 
@@ -199,7 +199,7 @@ OxStatus CAAudioConverter::DecodeNextInput()
         return status;
     if (packets == 0) {
         m_bInputEnded = true;
-        avcodec_send_packet(m_pCodec, nullptr);
+        m_av.avcodec_send_packet(m_pCodec, nullptr);
         if ((status = ReceiveDecoded()) != 0)
             return status;
         return m_pResampler ? Resample(nullptr) : 0;
@@ -216,11 +216,11 @@ OxStatus CAAudioConverter::DecodeNextInput()
 
 OxStatus CAAudioConverter::DecodePacket(const uchar* bytes, int size)
 {
-    av_packet_unref(m_pPacket);
-    if (av_new_packet(m_pPacket, size) < 0)
+    m_av.av_packet_unref(m_pPacket);
+    if (m_av.av_new_packet(m_pPacket, size) < 0)
         return kAudioConverterErr_UnspecifiedError;
     std::memcpy(m_pPacket->data, bytes, size);
-    const int result = avcodec_send_packet(m_pCodec, m_pPacket);
+    const int result = m_av.avcodec_send_packet(m_pCodec, m_pPacket);
     if (result == AVERROR(ENOMEM))
         return kAudioConverterErr_UnspecifiedError;
     if (result < 0) {
@@ -233,7 +233,7 @@ OxStatus CAAudioConverter::DecodePacket(const uchar* bytes, int size)
 OxStatus CAAudioConverter::ReceiveDecoded()
 {
     for (;;) {
-        const int result = avcodec_receive_frame(m_pCodec, m_pFrame);
+        const int result = m_av.avcodec_receive_frame(m_pCodec, m_pFrame);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return 0;
         if (result == AVERROR(ENOMEM))
@@ -243,7 +243,7 @@ OxStatus CAAudioConverter::ReceiveDecoded()
             continue;
         }
         const OxStatus status = Resample(m_pFrame);
-        av_frame_unref(m_pFrame);
+        m_av.av_frame_unref(m_pFrame);
         if (status != 0)
             return status;
     }
@@ -262,13 +262,13 @@ OxStatus CAAudioConverter::Resample(const AVFrame* frame)
     if (frame && (!m_pResampler || frame->format != m_resamplerFormat || frame->sample_rate != m_resamplerRate
                   || frame->ch_layout.nb_channels != m_resamplerChannels)) {
         AVChannelLayout outLayout;
-        av_channel_layout_default(&outLayout, static_cast<int>(m_output.mChannelsPerFrame));
-        swr_free(&m_pResampler);
-        if (swr_alloc_set_opts2(&m_pResampler, &outLayout, AV_SAMPLE_FMT_S16, Rate(m_output),
+        m_av.av_channel_layout_default(&outLayout, static_cast<int>(m_output.mChannelsPerFrame));
+        m_av.swr_free(&m_pResampler);
+        if (m_av.swr_alloc_set_opts2(&m_pResampler, &outLayout, AV_SAMPLE_FMT_S16, Rate(m_output),
                                 const_cast<AVChannelLayout*>(&frame->ch_layout),
                                 AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0
-            || swr_init(m_pResampler) < 0) {
-            swr_free(&m_pResampler);
+            || m_av.swr_init(m_pResampler) < 0) {
+            m_av.swr_free(&m_pResampler);
             return kAudioConverterErr_UnspecifiedError;
         }
         m_resamplerFormat = frame->format;
@@ -276,11 +276,11 @@ OxStatus CAAudioConverter::Resample(const AVFrame* frame)
         m_resamplerChannels = frame->ch_layout.nb_channels;
     }
     const int inFrames = frame ? frame->nb_samples : 0;
-    const int room = swr_get_out_samples(m_pResampler, inFrames);
+    const int room = m_av.swr_get_out_samples(m_pResampler, inFrames);
     if (room < 0)
         return kAudioConverterErr_UnspecifiedError;
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(ReserveCarry(room))};
-    const int converted = swr_convert(m_pResampler, out, room,
+    const int converted = m_av.swr_convert(m_pResampler, out, room,
                                       frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inFrames);
     if (converted < 0)
         return kAudioConverterErr_UnspecifiedError;
@@ -302,18 +302,18 @@ OxStatus CAAudioConverter::FillEncoded(quint32& ioPackets, OxAudioBuffer& data,
 {
     ioPackets = 0;
     for (;;) {
-        const int result = avcodec_receive_packet(m_pCodec, m_pPacket);
+        const int result = m_av.avcodec_receive_packet(m_pCodec, m_pPacket);
         if (result == 0) {
             const quint32 size = static_cast<quint32>(m_pPacket->size);
             if (size > data.mDataByteSize) {
-                av_packet_unref(m_pPacket);
+                m_av.av_packet_unref(m_pPacket);
                 return kAudioConverterErr_InvalidOutputSize;
             }
             std::memcpy(data.mData, m_pPacket->data, size);
             data.mDataByteSize = size;
             if (description)
                 *description = OxAudioStreamPacketDescription{0, 0, size};
-            av_packet_unref(m_pPacket);
+            m_av.av_packet_unref(m_pPacket);
             ioPackets = 1;
             return 0;
         }
@@ -325,14 +325,14 @@ OxStatus CAAudioConverter::FillEncoded(quint32& ioPackets, OxAudioBuffer& data,
             return kAudioConverterErr_UnspecifiedError;
 
         // The encoder wants input: a queued frame, the end, or more PCM.
-        const int queued = av_audio_fifo_size(m_pQueue);
+        const int queued = m_av.av_audio_fifo_size(m_pQueue);
         if (queued >= m_pCodec->frame_size || (m_bInputEnded && queued > 0)) {
             if (const OxStatus status = SendEncoderFrame())
                 return status;
             continue;
         }
         if (m_bInputEnded) {
-            if (m_bDrainSent || avcodec_send_frame(m_pCodec, nullptr) < 0)
+            if (m_bDrainSent || m_av.avcodec_send_frame(m_pCodec, nullptr) < 0)
                 return kAudioConverterErr_UnspecifiedError;
             m_bDrainSent = true;
             continue;
@@ -355,24 +355,24 @@ OxStatus CAAudioConverter::FillEncoded(quint32& ioPackets, OxAudioBuffer& data,
 
 OxStatus CAAudioConverter::QueueForEncoder(const void* pcm, int frames)
 {
-    const int room = swr_get_out_samples(m_pResampler, frames);
+    const int room = m_av.swr_get_out_samples(m_pResampler, frames);
     if (room < 0)
         return kAudioConverterErr_UnspecifiedError;
     if (room > m_planeCapacity) {
         if (m_pPlanes)
-            av_freep(&m_pPlanes[0]);
-        av_freep(&m_pPlanes);
+            m_av.av_freep(&m_pPlanes[0]);
+        m_av.av_freep(&m_pPlanes);
         m_planeCapacity = 0;
-        if (av_samples_alloc_array_and_samples(&m_pPlanes, nullptr, m_pCodec->ch_layout.nb_channels, room,
+        if (m_av.av_samples_alloc_array_and_samples(&m_pPlanes, nullptr, m_pCodec->ch_layout.nb_channels, room,
                                                AV_SAMPLE_FMT_FLTP, 0) < 0)
             return kAudioConverterErr_UnspecifiedError;
         m_planeCapacity = room;
     }
     const uint8_t* in[1] = {static_cast<const uint8_t*>(pcm)};
-    const int converted = swr_convert(m_pResampler, m_pPlanes, room, pcm ? in : nullptr, frames);
+    const int converted = m_av.swr_convert(m_pResampler, m_pPlanes, room, pcm ? in : nullptr, frames);
     if (converted < 0)
         return kAudioConverterErr_UnspecifiedError;
-    if (converted > 0 && av_audio_fifo_write(m_pQueue, reinterpret_cast<void**>(m_pPlanes), converted) < converted)
+    if (converted > 0 && m_av.av_audio_fifo_write(m_pQueue, reinterpret_cast<void**>(m_pPlanes), converted) < converted)
         return kAudioConverterErr_UnspecifiedError;
     return 0;
 }
@@ -380,13 +380,13 @@ OxStatus CAAudioConverter::QueueForEncoder(const void* pcm, int frames)
 OxStatus CAAudioConverter::SendEncoderFrame()
 {
     m_pFrame->nb_samples = m_pCodec->frame_size;
-    if (av_frame_make_writable(m_pFrame) < 0)
+    if (m_av.av_frame_make_writable(m_pFrame) < 0)
         return kAudioConverterErr_UnspecifiedError;
-    const int frames = std::min(av_audio_fifo_size(m_pQueue), m_pCodec->frame_size);
+    const int frames = std::min(m_av.av_audio_fifo_size(m_pQueue), m_pCodec->frame_size);
     m_pFrame->nb_samples = frames;
-    if (av_audio_fifo_read(m_pQueue, reinterpret_cast<void**>(m_pFrame->data), frames) < frames)
+    if (m_av.av_audio_fifo_read(m_pQueue, reinterpret_cast<void**>(m_pFrame->data), frames) < frames)
         return kAudioConverterErr_UnspecifiedError;
     m_pFrame->pts = m_nextPts;
     m_nextPts += frames;
-    return avcodec_send_frame(m_pCodec, m_pFrame) < 0 ? kAudioConverterErr_UnspecifiedError : 0;
+    return m_av.avcodec_send_frame(m_pCodec, m_pFrame) < 0 ? kAudioConverterErr_UnspecifiedError : 0;
 }

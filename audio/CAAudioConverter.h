@@ -8,9 +8,10 @@
 // included; float becomes 16-bit as FFmpeg rounds it: nearest, clipped).
 // Input is pulled: the converter calls ProvideInput whenever it needs more,
 // and the subclass answers with packets (several in one buffer carry
-// descriptions) or with a block of PCM frames. Creation throws CAXException
-// when no codec serves the pair of descriptions; later calls return a
-// status, 0 for success. Not thread-safe; one stream per object.
+// descriptions) or with a block of PCM frames. The first converter loads
+// FFmpeg (OxCodecLibrary). Creation throws CAXException when FFmpeg cannot
+// be loaded or no codec serves the pair of descriptions; later calls return
+// a status, 0 for success. Not thread-safe; one stream per object.
 #pragma once
 
 #include <QByteArray>
@@ -24,6 +25,7 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct SwrContext;
+class OxCodecLibrary;
 
 using OxStatus = qint32;
 
@@ -48,6 +50,8 @@ constexpr OxStatus kAudioConverterErr_InvalidOutputSize = OxFourCC("otsz");
 constexpr OxStatus kAudioConverterErr_UnspecifiedError = OxFourCC("what");
 // ProvideInput: the compressed input could not be read.
 constexpr OxStatus kOxConverterErr_InputFailed = OxFourCC("rdin");
+// Creation: FFmpeg could not be loaded (the text names what is missing).
+constexpr OxStatus kOxConverterErr_CodecLibraryMissing = OxFourCC("lib?");
 // ProvideInput: nothing more to give during this call (not the end).
 constexpr OxStatus kOxConverterNeedInput = OxFourCC("more");
 
@@ -151,6 +155,7 @@ private:
     OxStatus QueueForEncoder(const void* pcm, int frames);
     OxStatus SendEncoderFrame();
 
+    const OxCodecLibrary& m_av;
     OxAudioStreamBasicDescription m_input;
     OxAudioStreamBasicDescription m_output;
     bool m_bEncoder = false;
