@@ -4,7 +4,8 @@
 # settings users get by default (AAC 160 kbit/s, LAME VBR quality 4), and
 # scans their peaks, each against ffmpeg doing the same in the same run,
 # with the files in the page cache. Prints the times, the ratios against
-# their goals, our peak memory and the machine's load.
+# their goals, our peak memory and the machine's load; m4a to m4a also
+# against ffmpeg encoding from 16-bit PCM, as our encoders do.
 # usage: run.sh AUDIO_CONVERT_BENCH MEDIA_DIR
 set -euo pipefail
 BENCH=${1:?usage: run.sh AUDIO_CONVERT_BENCH MEDIA_DIR}
@@ -46,7 +47,14 @@ for SRC in "$MP3" "$M4A"; do
   f=$(best_ms ffmpeg -nostdin -v error -y -i "$SRC" -c:a aac -b:a 160k "$OUT.m4a")
   read -r o p < <(ours "$SRC" "$OUT.m4a" m4a)
   case $name in
-  *.m4a) report "$name to m4a" "$o" "$f" 1.15 "$p" ;;
+  *.m4a)
+    report "$name to m4a" "$o" "$f" 1.15 "$p"
+    # Our encoders take 16-bit PCM; ffmpeg's AAC encoder works harder on
+    # the quantisation noise of such input than on its decoder's floats.
+    f16=$(best_ms ffmpeg -nostdin -v error -y -i "$SRC" -af aformat=sample_fmts=s16 -c:a aac -b:a 160k "$OUT.m4a")
+    awk -v o="$o" -v f="$f16" \
+      'BEGIN { printf "%-22s ffmpeg from 16-bit PCM %7d ms  ratio %.2f\n", "", f, o / f }'
+    ;;
   *) report "$name to m4a" "$o" "$f" 1.2 "$p" ;;
   esac
   f=$(best_ms ffmpeg -nostdin -v error -y -i "$SRC" -c:a libmp3lame -q:a 4 "$OUT.mp3")

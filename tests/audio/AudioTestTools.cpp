@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -515,7 +516,10 @@ void expectSeekableMp3(const QString& path)
     excerpt.erase(excerpt.begin(), excerpt.begin() + qint64(settle * rate));
     const std::pair<qint64, double> found = locate(whole, excerpt);
     EXPECT_GT(found.second, 0.8) << "the audio after the seek is nowhere in the file";
-    EXPECT_NEAR(double(found.first) / rate - settle, target, 0.1);
+    const double landed = double(found.first) / rate - settle;
+    EXPECT_NEAR(landed, target, 0.1);
+    std::printf("%s: ffprobe %.3f s, decoded %.3f s; a seek to %.2f s lands %+.3f s from it\n",
+                qPrintable(QFileInfo(path).fileName()), probed, decoded, target, landed - target);
 }
 
 FakeLame::FakeLame(const QByteArray& body)
