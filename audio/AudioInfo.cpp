@@ -122,17 +122,23 @@ int AudioInfo::Peak(const char* data, qint64 len) const
     if (bytesPerSample == 3)
         return isSigned ? calcLevel24(bytes, unsigned(samples / m_format.channelCount()), m_format.channelCount()) : 0;
     int peak = 0;
+    if (bytesPerSample == 1) {
+        for (qint64 i = 0; i < samples; ++i)
+            peak = std::max(peak, std::min(isSigned ? std::abs(int(qint8(bytes[i]))) : int(bytes[i]), m_maxAmplitude));
+        return peak;
+    }
+    // The format is asked once: a call for every sample cost more than the
+    // scan itself.
+    const bool bigEndian = m_format.byteOrder() == QAudioFormat::BigEndian;
+    if (isSigned && !bigEndian) {
+        // The usual format, in a loop without branches.
+        for (qint64 i = 0; i < samples; ++i)
+            peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(bytes + 2 * i))));
+        return std::min(peak, 32767);
+    }
     for (qint64 i = 0; i < samples; ++i) {
-        int value;
-        if (bytesPerSample == 1) {
-            value = isSigned ? std::abs(int(qint8(bytes[i]))) : bytes[i];
-            value = std::min(value, m_maxAmplitude);
-        } else {
-            const quint16 raw = m_format.byteOrder() == QAudioFormat::BigEndian ? qFromBigEndian<quint16>(bytes + 2 * i)
-                                                                                : qFromLittleEndian<quint16>(bytes + 2 * i);
-            value = isSigned ? std::min(std::abs(int(qint16(raw))), 32767) : raw;
-        }
-        peak = std::max(peak, value);
+        const quint16 raw = bigEndian ? qFromBigEndian<quint16>(bytes + 2 * i) : qFromLittleEndian<quint16>(bytes + 2 * i);
+        peak = std::max(peak, isSigned ? std::min(std::abs(int(qint16(raw))), 32767) : int(raw));
     }
     return peak;
 }

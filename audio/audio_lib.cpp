@@ -328,15 +328,18 @@ void audio_lib::FindMaxVols(short* peaks, const char* pcm, int channels, long lo
 {
     const auto* samples = reinterpret_cast<const qint16*>(pcm);
     const long long frames = bytes / channels / 2;
-    const int scanned = std::min(channels, 2);
+    // The peaks are kept in locals: the compiler must assume that peaks may
+    // alias the samples and would store them for every sample.
+    int left = peaks[0];
+    int right = channels > 1 ? peaks[1] : 0;
     for (long long i = 0; i < frames; ++i) {
-        for (int c = 0; c < scanned; ++c) {
-            const int v = samples[i * channels + c];
-            const short a = static_cast<short>(v == -32768 ? 32767 : std::abs(v));
-            if (a > peaks[c])
-                peaks[c] = a;
-        }
+        left = std::max(left, std::abs(int(samples[i * channels])));
+        if (channels > 1)
+            right = std::max(right, std::abs(int(samples[i * channels + 1])));
     }
+    peaks[0] = static_cast<short>(std::min(left, 32767));
+    if (channels > 1)
+        peaks[1] = static_cast<short>(std::min(right, 32767));
 }
 
 void audio_lib::SetNextMaxVol()
