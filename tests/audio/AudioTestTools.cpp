@@ -7,6 +7,7 @@
 #include "OxDecodeThread.h"
 #include "OxFileTypeFactory.h"
 #include "OxFrameSizeInfo.h"
+#include "OxPlayThread.h"
 #include "OxRepackInfoPtrList.h"
 #include "audio_lib.h"
 #include "oxmp3_get_main_data_size.h"
@@ -574,4 +575,16 @@ std::vector<ProcessStat> processes()
             list.push_back({entry.toLongLong(), fields[0][0], fields[1].toLongLong(), fields[2].toLongLong()});
     }
     return list;
+}
+
+void RealPlayerTest::SetUp()
+{
+    HarnessTest::SetUp();
+    OxPlayThread::SetPlayerFactory(OxPlayThread::DefaultPlayerFactory());
+}
+
+void RealPlayerTest::TearDown()
+{
+    TestPlayer::Uninstall();
+    HarnessTest::TearDown();
 }

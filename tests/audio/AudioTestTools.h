@@ -3,6 +3,7 @@
 // ffprobe) the results are judged by.
 #pragma once
 
+#include "ControllerHarness.h"
 #include "OxEngineTypes.h"
 #include "audio_lib.h"
 
@@ -218,3 +219,12 @@ struct ToneSpan
     double length() const { return end - start; }
 };
 ToneSpan toneSpan(const std::vector<qint16>& samples, int channels, int sampleRate, int threshold = 4000);
+
+// A harness test whose play threads play through the real player, on the
+// sound server; the harness's own player comes back afterwards.
+class RealPlayerTest : public HarnessTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};

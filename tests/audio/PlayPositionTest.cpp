@@ -66,19 +66,8 @@ struct Report
     double position;
 };
 
-class PlayPosition : public HarnessTest, public ::testing::WithParamInterface<const char*>
+class PlayPosition : public RealPlayerTest, public ::testing::WithParamInterface<const char*>
 {
-protected:
-    void SetUp() override
-    {
-        HarnessTest::SetUp();
-        OxPlayThread::SetPlayerFactory(OxPlayThread::DefaultPlayerFactory());
-    }
-    void TearDown() override
-    {
-        TestPlayer::Uninstall();
-        HarnessTest::TearDown();
-    }
 };
 
 // Plays the marker file from its start; 4 s after the first report it

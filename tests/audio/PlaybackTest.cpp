@@ -457,20 +457,9 @@ TEST_F(Playback, ShortRangesEnd)
 
 // The same through the play thread the controller drives, with the real
 // player behind it.
-class PlayThread : public HarnessTest
+class PlayThread : public RealPlayerTest
 {
 protected:
-    void SetUp() override
-    {
-        HarnessTest::SetUp();
-        OxPlayThread::SetPlayerFactory(OxPlayThread::DefaultPlayerFactory());
-    }
-    void TearDown() override
-    {
-        TestPlayer::Uninstall();
-        HarnessTest::TearDown();
-    }
-
     // Runs the thread until finished() (or a minute), recording the reports
     // as they reach the UI thread; `during` runs every 20 ms.
     void play(OxPlayThread& thread, const std::function<void(OxPlayThread&)>& during = {})

@@ -20,13 +20,6 @@
 
 namespace {
 
-class LibraryEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { gp_OxLibavLoad = new OxLibavLoad(FRAMELACE_AAC_LIBRARY); }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
-
 // Every file of the folder with the MD5 of its content, or its kind.
 std::map<QString, QByteArray> snapshot(const QString& folder)
 {

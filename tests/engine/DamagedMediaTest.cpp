@@ -30,13 +30,6 @@
 
 namespace {
 
-class LibraryEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { gp_OxLibavLoad = new OxLibavLoad(FRAMELACE_AAC_LIBRARY); }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
-
 using T = OxAacTestTools;
 
 // What the user is told: nothing, the cut at a change of format, AAC

@@ -25,17 +25,6 @@
 
 namespace {
 
-class LibraryEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        gp_OxLibavLoad = new OxLibavLoad(FRAMELACE_AAC_LIBRARY);
-        ASSERT_TRUE(gp_OxLibavLoad->IsAvailable());
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
-
 using T = OxAacTestTools;
 using Outputs = std::map<std::string, QByteArray>;
 

@@ -41,17 +41,6 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-class LibraryEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        gp_OxLibavLoad = new OxLibavLoad(FRAMELACE_AAC_LIBRARY);
-        ASSERT_TRUE(gp_OxLibavLoad->IsAvailable());
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
-
 const char* const kAdts = "lc_stereo_44100_128.aac";
 const char* const kM4a = "lc_stereo_44100_64.m4a";
 
