@@ -57,6 +57,9 @@ protected:
 
 private:
     qint64 Fail();
+    // Makes an iterator over the list the current one; the one it replaces
+    // lives on while the repacker's queue may still point into its records.
+    void StartIterator(OxRepackInfoPtrListPtr list);
     // Hands out the completed frames in the writer: their length, 0 when
     // there are none, -1 (keeping them) when maxSize cannot hold them.
     qint64 Deliver(char* data, qint64 maxSize);
@@ -99,7 +102,10 @@ private:
     qint64 m_readAheadStart = 0;
     qint64 m_readAheadLength = 0;
     std::unique_ptr<OxMP3FrameListIterator> m_pIterator;
+    // The frame table of the fragment it was looked up for, a fragment of
+    // the current iterator's list (which keeps it alive).
     OxMP3FrameRepacker* m_pTable = nullptr;
+    OxRepackInfo* m_pTableFragment = nullptr;
     std::unique_ptr<OxMP3FrameListIterator> m_pPrevIterator;
     int m_lastResult = 0;
     OxRepackInfoPtrListPtr m_pList;
