@@ -131,6 +131,10 @@ bool OxMP3AudioListFileIO::TakeSourceRange(OxFile** file, qint64* offset, qint64
 {
     if (m_rangeLength == 0)
         return false;
+    if (!SourceUnchanged(m_rangeFile)) {
+        Fail();
+        return false;
+    }
     *file = m_rangeFile;
     *offset = m_rangeOffset;
     *length = m_rangeLength;
@@ -145,6 +149,16 @@ qint64 OxMP3AudioListFileIO::Fail()
     return 0;
 }
 
+bool OxMP3AudioListFileIO::SourceUnchanged(OxFile* file)
+{
+    // Frame offsets and lengths are the scan's: bytes written over since
+    // would go out as audio, or as zeros past a shortened end.
+    if (file->unchangedSinceOpen())
+        return true;
+    m_changedSource = file->fileName();
+    return false;
+}
+
 qint64 OxMP3AudioListFileIO::Window(OxFile* file, qint64 offset, qint64 length)
 {
     const bool cached = file == m_readAheadFile && offset >= m_readAheadStart
@@ -157,7 +171,7 @@ qint64 OxMP3AudioListFileIO::Window(OxFile* file, qint64 offset, qint64 length)
             && offset <= m_readAheadStart + m_readAheadLength;
         const qint64 size = onward || !m_readAhead ? kReadAheadSize : std::max<qint64>(length, kJumpReadSize);
         m_readAheadFile = nullptr;
-        if (!file->seek(offset))
+        if (!SourceUnchanged(file) || !file->seek(offset))
             return 0;
         if (!m_readAhead)
             m_readAhead.reset(new unsigned char[kReadAheadSize]);
