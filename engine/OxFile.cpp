@@ -141,6 +141,7 @@ bool OxFile::open(OpenMode mode, LockMode)
         return false;
     }
     m_fd = fd;
+    m_opened = stampOf(fd);
 
     m_registeredKey = registryKey();
     if (!m_registeredKey.isEmpty())
@@ -156,6 +157,7 @@ bool OxFile::openDescriptor(int fd, OpenMode mode, const QString& name)
     if (!QFile::open(fd, mode, QFileDevice::DontCloseHandle))
         return false;
     m_fd = fd;
+    m_opened = stampOf(fd);
     return true;
 }
 
@@ -171,6 +173,25 @@ void OxFile::close()
         ::close(m_fd);
         m_fd = -1;
     }
+}
+
+OxFile::Stamp OxFile::stampOf(int fd)
+{
+    Stamp stamp;
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        return stamp;
+    stamp.size = info.st_size;
+    stamp.seconds = info.st_mtim.tv_sec;
+    stamp.nanoseconds = info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+bool OxFile::unchangedSinceOpen() const
+{
+    const Stamp now = stampOf(m_fd);
+    return now.size >= 0 && now.size == m_opened.size && now.seconds == m_opened.seconds
+        && now.nanoseconds == m_opened.nanoseconds;
 }
 
 qint64 OxFile::pos() const

@@ -76,7 +76,7 @@ bool OxMP3AudioListFileIO::Open(OxRepackInfoPtrListPtr list, QIODevice::OpenMode
         m_listTotal = list->GetTotalFrames();
         NextCalcFrameListIterator(true);
     } else {
-        m_pIterator.reset(new OxMP3FrameListIterator(list, true));
+        StartIterator(list);
     }
 
     if (auto* mp3List = dynamic_cast<OxMP3RepackInfoPtrList*>(list.get()))
@@ -91,7 +91,6 @@ bool OxMP3AudioListFileIO::NextCalcFrameListIterator(bool trial)
         return false;
     const qint64 rest = m_listTotal - m_listPosition;
     if (rest > 0) {
-        m_pPrevIterator = std::move(m_pIterator);
         const qint64 n = std::min<qint64>(m_chunkFrames, rest);
         OxRepackInfoPtrListPtr chunk;
         qint64 length = n;
@@ -107,9 +106,17 @@ bool OxMP3AudioListFileIO::NextCalcFrameListIterator(bool trial)
             chunk = m_pList->Select(m_listPosition, n);
         OxMP3RepackInfoPtrList::CalcNewFrameSizes(chunk, false);
         m_listPosition += length;
-        m_pIterator.reset(new OxMP3FrameListIterator(chunk, true));
+        StartIterator(chunk);
     }
     return rest > 0;
+}
+
+void OxMP3AudioListFileIO::StartIterator(OxRepackInfoPtrListPtr list)
+{
+    if (m_pIterator)
+        m_pPrevIterator = std::move(m_pIterator);
+    m_pIterator.reset(new OxMP3FrameListIterator(list, true));
+    m_pTableFragment = nullptr;
 }
 
 void OxMP3AudioListFileIO::EnableRunCopying()
@@ -124,6 +131,10 @@ bool OxMP3AudioListFileIO::TakeSourceRange(OxFile** file, qint64* offset, qint64
 {
     if (m_rangeLength == 0)
         return false;
+    if (!SourceUnchanged(m_rangeFile)) {
+        Fail();
+        return false;
+    }
     *file = m_rangeFile;
     *offset = m_rangeOffset;
     *length = m_rangeLength;
@@ -138,6 +149,16 @@ qint64 OxMP3AudioListFileIO::Fail()
     return 0;
 }
 
+bool OxMP3AudioListFileIO::SourceUnchanged(OxFile* file)
+{
+    // Frame offsets and lengths are the scan's: bytes written over since
+    // would go out as audio, or as zeros past a shortened end.
+    if (file->unchangedSinceOpen())
+        return true;
+    m_changedSource = file->fileName();
+    return false;
+}
+
 qint64 OxMP3AudioListFileIO::Window(OxFile* file, qint64 offset, qint64 length)
 {
     const bool cached = file == m_readAheadFile && offset >= m_readAheadStart
@@ -150,7 +171,7 @@ qint64 OxMP3AudioListFileIO::Window(OxFile* file, qint64 offset, qint64 length)
             && offset <= m_readAheadStart + m_readAheadLength;
         const qint64 size = onward || !m_readAhead ? kReadAheadSize : std::max<qint64>(length, kJumpReadSize);
         m_readAheadFile = nullptr;
-        if (!file->seek(offset))
+        if (!SourceUnchanged(file) || !file->seek(offset))
             return 0;
         if (!m_readAhead)
             m_readAhead.reset(new unsigned char[kReadAheadSize]);
@@ -179,9 +200,12 @@ const unsigned char* OxMP3AudioListFileIO::SourceBytes(OxFile* file, qint64 offs
 
 OxMP3FrameRepacker* OxMP3AudioListFileIO::CurrentTable()
 {
-    // Looked up once per fragment.
-    if (m_pIterator->NewFileInfo() || !m_pTable)
-        m_pTable = static_cast<OxMP3RepackInfo*>(m_pIterator->GetRepackInfo())->GetMP3FrameRepacker();
+    // Looked up once per fragment, whichever way its first frames went.
+    OxRepackInfo* fragment = m_pIterator->GetRepackInfo();
+    if (fragment != m_pTableFragment) {
+        m_pTable = static_cast<OxMP3RepackInfo*>(fragment)->GetMP3FrameRepacker();
+        m_pTableFragment = fragment;
+    }
     return m_pTable;
 }
 

@@ -6,7 +6,8 @@
 // chunk size, the device sizes the list itself a chunk at a time (each chunk
 // a separately sized copy), so that playback can start at once. The device
 // closes itself at the end of the list and on any read, seek or repack
-// failure; readData then returns 0. A buffer too small for the completed
+// failure, also when a source changed on disk since its scan; readData then
+// returns 0. A buffer too small for the completed
 // frames gets -1, and the frames wait for the next call.
 //
 // With run copying (a sized list, no chunks), frames whose output bytes are
@@ -49,14 +50,22 @@ public:
     // A range of a source file that goes out next, before anything readData
     // delivers later: readData returns 0 (without ending the stream) while
     // one waits. True and the range when one waits; it is then handed over.
+    // A range of a source that changed since its scan is not handed over:
+    // the stream fails.
     bool TakeSourceRange(OxFile** file, qint64* offset, qint64* length);
     bool HasFailed() const override { return m_bFailed; }
+    // The path of the source the stream failed on because it changed on
+    // disk since its scan; "" when none did.
+    QString ChangedSource() const { return m_changedSource; }
 
 protected:
     qint64 writeData(const char*, qint64) override { return 0; }
 
 private:
     qint64 Fail();
+    // Makes an iterator over the list the current one; the one it replaces
+    // lives on while the repacker's queue may still point into its records.
+    void StartIterator(OxRepackInfoPtrListPtr list);
     // Hands out the completed frames in the writer: their length, 0 when
     // there are none, -1 (keeping them) when maxSize cannot hold them.
     qint64 Deliver(char* data, qint64 maxSize);
@@ -73,8 +82,11 @@ private:
     // frame stays current; Failed: the source could not be read.
     enum class Planned { Repack, Done, Queued, Hold, Failed };
     Planned StepPlanned(int* code);
+    // Whether the source is as it was scanned; notes it when not.
+    bool SourceUnchanged(OxFile* file);
     // Makes sure the read-ahead window holds file bytes from offset on (up to
-    // length of them); how many it holds, 0 when they cannot be read.
+    // length of them); how many it holds, 0 when they cannot be read or the
+    // file changed since its scan.
     qint64 Window(OxFile* file, qint64 offset, qint64 length);
     // Points at the bytes [offset, offset + length) of the file, read
     // through the read-ahead window; NULL when they cannot be read.
@@ -99,7 +111,10 @@ private:
     qint64 m_readAheadStart = 0;
     qint64 m_readAheadLength = 0;
     std::unique_ptr<OxMP3FrameListIterator> m_pIterator;
+    // The frame table of the fragment it was looked up for, a fragment of
+    // the current iterator's list (which keeps it alive).
     OxMP3FrameRepacker* m_pTable = nullptr;
+    OxRepackInfo* m_pTableFragment = nullptr;
     std::unique_ptr<OxMP3FrameListIterator> m_pPrevIterator;
     int m_lastResult = 0;
     OxRepackInfoPtrListPtr m_pList;
@@ -109,6 +124,7 @@ private:
     qint64 m_framesDelivered = 0;
     bool m_bChunkSizing = false;
     bool m_bFailed = false;
+    QString m_changedSource;
     // Run copying: the plan, the frames visited so far, a frame stepped onto
     // but not yet handled, and the source range waiting to go out.
     std::unique_ptr<OxMP3CopyPlan> m_pPlan;

@@ -12,6 +12,7 @@
 #include "pvmp3_tables.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTime>
 
 #include <memory>
@@ -138,9 +139,15 @@ QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path
     if (result.isEmpty() && !writeFilled())
         result = file.errorString();
     const bool failed = device->HasFailed();
+    const QString changed = device->ChangedSource();
     OxRepackInfoPtrList::fclose(stream);
-    if (result.isEmpty() && failed)
+    if (result.isEmpty() && failed && changed.isEmpty())
         result = readFailed;
+    else if (result.isEmpty() && failed)
+        result = QCoreApplication::translate("OxMP3Factory",
+                                             "Failed to read the source audio frames: %1 was changed after it was "
+                                             "opened.")
+                     .arg(QDir::toNativeSeparators(changed));
     if (result.isEmpty() && !file.commit(beforeCommit))
         result = file.errorString();
     return result;

@@ -6,6 +6,7 @@
 #include "FileDialogAnswerer.h"
 #include "AudioTestTools.h"
 #include "OxFileTypeFactory.h"
+#include "OxFrameSizeInfo.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
 #include "OxRepackInfoPtrList.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QSettings>
 #include <QUndoStack>
 #include <QUrl>
@@ -184,6 +186,54 @@ TEST_F(ExportTest, NothingToExport)
         EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
         EXPECT_FALSE(QFileInfo::exists(out));
         EXPECT_EQ(controller->lastExportPath(), "/before");
+    }
+}
+
+// Insert Silence, then Export All, on files of other encoders (one without
+// bit reservoir, one of shine): at every position the export is written and
+// decodes with ffmpeg, without a complaint, to the document's length.
+TEST_F(ExportTest, InsertSilenceThenExportOnFilesOfOtherEncoders)
+{
+    const ModalScript::Step halfASecond = [](QWidget* dialog) {
+        auto* field = dialog->findChild<QLineEdit*>("lineEditInsSilentSecs");
+        if (!field)
+            return false;
+        field->setText("0.5");
+        qobject_cast<QDialog*>(dialog)->accept();
+        return true;
+    };
+    for (const char* name : {"nores160.mp3", "ffmpeg_libshine.mp3"}) {
+        OxRepackInfoPtrListPtr document = Open(fixturePath("mp3", name));
+        ASSERT_TRUE(document) << name;
+        const qint64 frames = document->GetTotalFrames();
+        ASSERT_GT(frames, 100) << name;
+        const int channels = document->GetFirstFramesSizeInfo()->GetChannels();
+        // Not at 1: ffmpeg drops a first frame whose header differs from the
+        // next frames' in more than the bit rate, and generated silence does
+        // not copy the source's "original" bit.
+        for (qint64 position : {qint64(0), qint64(2), qint64(5), frames / 3, frames / 2, frames - 3, frames - 1,
+                                frames}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(position));
+            controller->setScrollFrame(double(position));
+            {
+                ModalScript insert({halfASecond});
+                controller->actionInsertSilence();
+                EXPECT_EQ(insert.unexpected, 0);
+            }
+            const qint64 total = Document()->GetTotalFrames();
+            EXPECT_EQ(total, frames + 19); // 0.5 s in frames of 1152 samples at 44.1 kHz
+
+            const QString out = Out("inserted.mp3");
+            bool written = false;
+            const auto seen = Export(out, false, {ModalScript::Press(QMessageBox::Close)}, &written);
+            EXPECT_TRUE(written);
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0].text, "The project was successfully exported.");
+            EXPECT_EQ(DecodeErrors(out), "");
+            EXPECT_EQ(qint64(ffmpegDecode(ffmpegReferenceCopy(out, m_dir.path())).size()), total * 1152 * channels);
+            controller->actionUndo();
+            ASSERT_EQ(Document()->GetTotalFrames(), frames);
+        }
     }
 }
 

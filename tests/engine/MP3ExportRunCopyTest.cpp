@@ -2,9 +2,12 @@
 // every medium (the generated media and the damaged corpus), whole, cut,
 // joined, with gain changes and silence, is byte for byte the export that
 // repacks every frame; a whole clean file goes out as its own frames; a
-// killed export leaves the old target as it was.
+// killed export leaves the old target as it was. Random edit lists over
+// media of other encoders (no reservoir, shine, joined files) after silence
+// and another file's frames come out the same both ways.
 #include "EngineTestMedia.h"
 #include "Mp3ExportScenarios.h"
+#include "Mp3RandomEdits.h"
 #include "Mp3TestTools.h"
 
 #include "OxMP3CopyPlan.h"
@@ -15,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <random>
 
 namespace {
 
@@ -96,6 +100,66 @@ std::string mediumName(const testing::TestParamInfo<std::string>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, MP3ExportRunCopyTest, testing::ValuesIn(media()), mediumName);
+
+// Per medium of the edit-media table: random edit lists of every kind from
+// fixed seeds, joined with every other medium of the table whose format
+// fits, exported with run copying and without: the same bytes and the same
+// error text, and the repacked export succeeds. The last export of each
+// kind is decoded: the copied file draws no decoder complaint that the
+// repacked one does not.
+class MP3RunCopyRandomEditsTest : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(MP3RunCopyRandomEditsTest, CopyingGivesTheRepackedBytes)
+{
+    const int kSeeds = 12;
+    OxAudioFilePtr main = openMp3(GetParam());
+    ASSERT_TRUE(main && main->GetTotalFrames() > 0) << GetParam();
+    std::vector<OxAudioFilePtr> candidates;
+    for (const char* name : mp3EditMedia()) {
+        OxAudioFilePtr file = name == std::string(GetParam()) ? main : openMp3(name);
+        ASSERT_TRUE(file && file->GetTotalFrames() > 0) << name;
+        candidates.push_back(file);
+    }
+    const std::vector<OxAudioFilePtr> sources = mp3JoinSources(main, candidates);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copied = dir.filePath("copied.mp3");
+    const QString repacked = dir.filePath("repacked.mp3");
+    for (int k = 0; k < kMp3EditKinds; ++k) {
+        const Mp3EditKind kind = Mp3EditKind(k);
+        for (int seed = 1; seed <= kSeeds; ++seed) {
+            auto build = [&] {
+                std::mt19937 random(seed);
+                return mp3RandomEdits(kind, sources, [&] { return unsigned(random()); });
+            };
+            SCOPED_TRACE(std::string(mp3EditKindName(kind)) + " seed " + std::to_string(seed) + ": "
+                         + mp3EditsText(build()).toStdString());
+            QFile::remove(copied);
+            QFile::remove(repacked);
+            const QString repackError = exportList(build(), repacked, false);
+            const QString copyError = exportList(build(), copied, true);
+            EXPECT_EQ(repackError.toStdString(), "");
+            EXPECT_EQ(copyError.toStdString(), repackError.toStdString());
+            EXPECT_TRUE(readFile(copied) == readFile(repacked)) << "the copied export differs from the repacked one";
+        }
+        const QStringList complaints = decoderComplaints(copied);
+        if (!complaints.isEmpty())
+            EXPECT_FALSE(decoderComplaints(repacked).isEmpty())
+                << mp3EditKindName(kind) << ": " << complaints.join("\n").toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EditMedia, MP3RunCopyRandomEditsTest, testing::ValuesIn(mp3EditMedia()),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = QFileInfo(info.param).completeBaseName().toStdString();
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 // Over a whole file every frame the plan takes as it is comes out as the
 // source's frame (read back with an independent frame walker), and the plan

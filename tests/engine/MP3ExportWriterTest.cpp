@@ -12,14 +12,18 @@
 #include "OxMP3GainChangeInfo.h"
 #include "OxMP3RepackInfo.h"
 #include "OxMP3RepackInfoPtrList.h"
+#include "OxMP3AudioListFileIO.h"
+#include "OxMP3Factory.h"
 #include "OxMP3_Repacker.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -77,6 +81,26 @@ protected:
     }
     QString path(const char* name) const { return m_dir.filePath(name); }
     QStringList entries() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
+    // A copy of a medium, last written a month ago (so that a write now
+    // changes its time whatever the clock's resolution); its path.
+    QString oldCopy(const char* medium, const char* name) const
+    {
+        const QString copy = path(name);
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(mp3Fixture(medium), copy));
+        QFile file(copy);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
+        return copy;
+    }
+    // Writes bytes over the start of a file, keeping its length.
+    static void writeOver(const QString& file, const QByteArray& bytes)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray head = bytes.left(int(f.size()));
+        ASSERT_EQ(f.write(head), head.size());
+    }
 
     QTemporaryDir m_dir;
     OxAudioFilePtr joint, stereo;
@@ -334,7 +358,9 @@ TEST_F(MP3WriterTest, FailedWritesLeaveTheTargetAlone)
     OxRepackInfoPtrListPtr list = listOf({{file, 0, file->GetTotalFrames()}});
     OxRepackInfoPtrList::CalcNewFrameSizes2(list);
     ASSERT_TRUE(QFile::resize(source, 20000));
-    EXPECT_EQ(OxWriteHeaderAndFrames_Factory(list, target), "Failed to read the source audio frames.");
+    EXPECT_EQ(OxWriteHeaderAndFrames_Factory(list, target),
+              "Failed to read the source audio frames: " + QDir::toNativeSeparators(source)
+                  + " was changed after it was opened.");
     EXPECT_EQ(readFile(target), QByteArray("previous export"));
 
     // A full disk, stood in for by a file-size limit.
@@ -358,6 +384,107 @@ TEST_F(MP3WriterTest, FailedWritesLeaveTheTargetAlone)
     EXPECT_EQ(readFile(target), QByteArray("previous export"));
     const QStringList left = entries();
     EXPECT_EQ((QSet<QString>(left.begin(), left.end())), (QSet<QString>{"target.mp3", "shrinking.mp3"}));
+}
+
+// A source written over in place (same length) after it was opened: every
+// export of it is refused, copying runs of frames or repacking every frame,
+// whole or edited, with a message naming the source; the old target stays
+// and nothing else is left. A file renamed over the source's path is not
+// what the document reads: the export is the one made before.
+TEST_F(MP3WriterTest, SourceChangedAfterOpeningIsRefused)
+{
+    const QString target = path("target.mp3");
+    const QByteArray other = readFile(mp3Fixture("vbr_joint.mp3"));
+    ASSERT_FALSE(other.isEmpty());
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& source)> change;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"written over in place", [&](const QString& source) { writeOver(source, other); },
+         true},
+        {"a file renamed over its path",
+         [&](const QString& source) {
+             const QString replacement = path("replacement");
+             ASSERT_TRUE(QFile::copy(mp3Fixture("vbr_joint.mp3"), replacement));
+             ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(source).constData()), 0);
+         },
+         false},
+    };
+    for (const Case& c : cases)
+        for (bool edited : {false, true})
+            for (bool runCopying : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + (edited ? ", edited" : ", whole")
+                             + (runCopying ? ", copying" : ", repacking"));
+                QFile::remove(target);
+                const QString source = oldCopy("cbr128_joint.mp3", "source.mp3");
+                bool heaac = false;
+                QString error;
+                OxAudioFilePtr file = OxOpenAudioFile_Factory(source, heaac, error);
+                ASSERT_TRUE(file && file->GetTotalFrames() > 100) << error.toStdString();
+                auto exportOf = [&] {
+                    OxRepackInfoPtrListPtr list = listOf({{file, 0, file->GetTotalFrames()}});
+                    if (edited) {
+                        list = listOf({{file, 40, 60}, {file, 5, 20}});
+                        OxMP3FrameListIterator it(list, false);
+                        for (int i = 0; it.MoveNext(); ++i)
+                            if (i % 7 == 0)
+                                it.IncCurrentGainChange(2);
+                    }
+                    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+                    SetMP3RunCopying(runCopying);
+                    const QString result = OxWriteHeaderAndFrames_Factory(list, target);
+                    SetMP3RunCopying(true);
+                    return result.toStdString();
+                };
+                ASSERT_EQ(exportOf(), "");
+                const QByteArray before = readFile(target);
+
+                c.change(source);
+                EXPECT_EQ(exportOf(), c.refused ? "Failed to read the source audio frames: "
+                                                      + QDir::toNativeSeparators(source).toStdString()
+                                                      + " was changed after it was opened."
+                                                : std::string());
+                EXPECT_TRUE(readFile(target) == before) << "the target changed";
+                EXPECT_EQ(entries(), (QStringList{"source.mp3", "target.mp3"}));
+            }
+}
+
+// The stream hands out runs of unchanged frames as ranges of their source,
+// which the writer copies without reading: a range of a source written over
+// since its scan is not handed out, and the stream fails naming the source.
+TEST_F(MP3WriterTest, ARangeOfAChangedSourceIsNotHandedOut)
+{
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "unchanged");
+        const QString source = oldCopy("cbr128_joint.mp3", "source.mp3");
+        bool heaac = false;
+        QString error;
+        OxAudioFilePtr file = OxOpenAudioFile_Factory(source, heaac, error);
+        ASSERT_TRUE(file && file->GetTotalFrames() > 100) << error.toStdString();
+        OxRepackInfoPtrListPtr list = listOf({{file, 0, file->GetTotalFrames()}});
+        OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+        OxMP3RepackInfoPtrList::CalcXingToc(list);
+        QIODevice* stream = OxRepackInfoPtrList::fopen("rb", list, 0);
+        ASSERT_TRUE(stream);
+        auto* device = static_cast<OxMP3AudioListFileIO*>(stream);
+        device->EnableRunCopying();
+        if (changed)
+            writeOver(source, readFile(mp3Fixture("vbr_joint.mp3")));
+
+        // The stream's first frames are a run of the source's.
+        std::vector<char> buffer(32768);
+        EXPECT_GE(OxRepackInfoPtrList::fread(buffer.data(), 1, buffer.size(), stream), 0);
+        OxFile* range = nullptr;
+        qint64 offset = 0;
+        qint64 length = 0;
+        EXPECT_EQ(device->TakeSourceRange(&range, &offset, &length), !changed);
+        EXPECT_EQ(device->HasFailed(), changed);
+        EXPECT_EQ(device->ChangedSource(), changed ? source : QString());
+        OxRepackInfoPtrList::fclose(stream);
+    }
 }
 
 TEST(MP3SideInfoTest, GainsAreClampedAndEmptyFramesGetNone)

@@ -1,0 +1,79 @@
+// Fuzz entry: the input is an edit list over the generated MP3 media (the
+// first byte picks the medium, the second the kind of edits, the rest are
+// the numbers the edits are made from; see Mp3RandomEdits.h), exported once
+// with run copying and once repacking every frame. Both exports must give
+// the same error text and the same bytes.
+#include "FuzzMedia.h"
+#include "Mp3RandomEdits.h"
+
+#include "OxFileTypeFactory.h"
+#include "OxMP3Factory.h"
+#include "OxRepackInfoPtrList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QString scratchPath(const char* name)
+{
+    return QDir::temp().filePath(QStringLiteral("framelace-copy-fuzz-%1-%2").arg(getpid()).arg(name));
+}
+
+QString exportList(OxRepackInfoPtrListPtr list, const QString& path, bool runCopying)
+{
+    QFile::remove(path);
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    SetMP3RunCopying(runCopying);
+    const QString error = OxWriteHeaderAndFrames_Factory(list, path);
+    SetMP3RunCopying(true);
+    return error;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const FuzzMediaFolder media(FRAMELACE_FIXTURES "/mp3");
+    static const std::vector<OxAudioFilePtr> all = [] {
+        std::vector<OxAudioFilePtr> files;
+        for (const char* name : mp3EditMedia())
+            files.push_back(FuzzMediaSource(name));
+        return files;
+    }();
+    const OxAudioFilePtr main = all[data[0] % all.size()];
+    const Mp3EditKind kind = Mp3EditKind(data[1] % kMp3EditKinds);
+    const std::vector<OxAudioFilePtr> sources = mp3JoinSources(main, all);
+    auto build = [&] {
+        size_t at = 2;
+        return mp3RandomEdits(kind, sources, [&] { return at < size ? unsigned(data[at++]) : 0u; });
+    };
+
+    const QString copied = scratchPath("copied.mp3");
+    const QString repacked = scratchPath("repacked.mp3");
+    const QString repackError = exportList(build(), repacked, false);
+    const QString copyError = exportList(build(), copied, true);
+    if (copyError != repackError || readAll(copied) != readAll(repacked)) {
+        std::fprintf(stderr, "%s: copied \"%s\", repacked \"%s\"\n", qPrintable(mp3EditsText(build())),
+                     qPrintable(copyError), qPrintable(repackError));
+        std::abort();
+    }
+    QFile::remove(copied);
+    QFile::remove(repacked);
+    return 0;
+}
