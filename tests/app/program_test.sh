@@ -477,6 +477,24 @@ run_script)
   # Nothing of the build shows when nothing is rebuilt.
   expect_eq "$out" "Framelace 3.2.5.137" "run.sh --version"
   [ ! -e "$ROOT/apt-was-run" ] || fail "run.sh ran apt"
+  # A build's step lines show as they come: this build's second step waits
+  # until its first has come out of run.sh, and says whether it came.
+  real_cmake=$(command -v cmake)
+  cat >"$ROOT/bin/cmake" <<EOF
+#!/bin/sh
+[ "\$1" = --build ] || exec "$real_cmake" "\$@"
+echo "[ 50%] Building CXX object first.o"
+for _ in \$(seq 100); do [ -e "$ROOT/first-shown" ] && break; sleep 0.1; done
+if [ -e "$ROOT/first-shown" ]; then echo "[100%] the first step was shown"; else echo "[100%] held back"; fi
+EOF
+  chmod +x "$ROOT/bin/cmake"
+  PATH="$ROOT/bin:$PATH" BUILD_DIR="$BUILD" bash "$SOURCE/scripts/run.sh" --version 2>&1 |
+    while IFS= read -r line; do
+      echo "$line" >>"$ROOT/steps"
+      [ "$line" != "[ 50%] Building CXX object first.o" ] || touch "$ROOT/first-shown"
+    done
+  expect_eq "$(cat "$ROOT/steps")" $'[ 50%] Building CXX object first.o\n[100%] the first step was shown\nFramelace 3.2.5.137' \
+    "run.sh with a slow build"
   rc=0
   env -u DISPLAY bash "$SOURCE/scripts/run.sh" >/dev/null 2>&1 || rc=$?
   expect_eq "$rc" 2 "run.sh without a display"
