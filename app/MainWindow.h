@@ -317,6 +317,12 @@ private:
     // Applies a tool bar's Large and Text options: 32 or small pixels,
     // text under the icon or icon only.
     static void ApplyToolBarLooks(class QToolBar* bar, bool large, bool text, int smallSize);
+    // Qt refuses a geometry record saved on a screen much wider or
+    // narrower than the one it is restored on (and the window would keep
+    // Qt's default size, two thirds of the screen): the record's normal
+    // geometry and state are restored fitted into the available area of
+    // the record's screen instead. False when the record cannot be read.
+    bool RestoreFittedGeometry(const QByteArray& record);
     // Brings the window into the available area of the screen it stands on
     // (FitIntoScreen), so that a geometry stored on a larger screen keeps
     // the status bar and the edges in reach.

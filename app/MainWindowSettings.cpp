@@ -4,6 +4,7 @@
 #include "OxFrameEditForm.h"
 #include "ui_MainWindow.h"
 
+#include <QDataStream>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -33,6 +34,31 @@ const ToolBarKeys kToolBars[] = {
     {&Ui::MainWindow::editToolBar, "Settings/LargeEditToolbar", "Settings/TextEditToolbar"},
     {&Ui::MainWindow::optionsToolBar, "Settings/LargeOptionsToolbar", "Settings/TextOptionsToolbar"},
 };
+
+// What restoring a geometry record needs of it: the window's normal
+// geometry (inner rectangle), the screen it was on and its state, in the
+// form QWidget::saveGeometry writes (format versions 1 to 3).
+struct GeometryRecord
+{
+    QRect normal;
+    qint32 screen = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+};
+
+bool ReadGeometryRecord(const QByteArray& bytes, GeometryRecord& record)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    stream >> magic >> major >> minor >> frame >> record.normal >> record.screen >> record.maximized
+        >> record.fullScreen;
+    return stream.status() == QDataStream::Ok && magic == 0x1D9D0CB && major >= 1 && major <= 3
+        && record.normal.isValid();
+}
 
 } // namespace
 
@@ -67,11 +93,12 @@ void MainWindow::readSettings(bool restoreGeometry)
     settings.endGroup();
 
     if (restoreGeometry) {
-        if (size.height() > 0)
+        if (size.height() > 0) {
             resize(size);
-        else
-            m_fitToScreenWhenShown =
-                QMainWindow::restoreGeometry(settings.value(QStringLiteral("Settings/mainWindowGeometry")).toByteArray());
+        } else {
+            const QByteArray record = settings.value(QStringLiteral("Settings/mainWindowGeometry")).toByteArray();
+            m_fitToScreenWhenShown = QMainWindow::restoreGeometry(record) || RestoreFittedGeometry(record);
+        }
         restoreState(settings.value(QStringLiteral("Settings/mainWindowState1_1")).toByteArray(), 0);
     }
 
@@ -94,6 +121,26 @@ QRect MainWindow::FitIntoScreen(const QRect& frame, const QRect& available)
     fitted.moveLeft(std::clamp(fitted.left(), available.left(), available.right() + 1 - fitted.width()));
     fitted.moveTop(std::clamp(fitted.top(), available.top(), available.bottom() + 1 - fitted.height()));
     return fitted;
+}
+
+bool MainWindow::RestoreFittedGeometry(const QByteArray& bytes)
+{
+    GeometryRecord record;
+    if (!ReadGeometryRecord(bytes, record))
+        return false;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* screen = record.screen >= 0 && record.screen < screens.size() ? screens[record.screen]
+                                                                          : QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    setGeometry(FitIntoScreen(record.normal, screen->availableGeometry()));
+    Qt::WindowStates state = windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (record.maximized)
+        state |= Qt::WindowMaximized;
+    if (record.fullScreen)
+        state |= Qt::WindowFullScreen;
+    setWindowState(state);
+    return true;
 }
 
 void MainWindow::FitToScreen()

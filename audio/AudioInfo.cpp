@@ -281,11 +281,11 @@ QString AudioInfo::CopyTempFileHeaderAndFrames(QTemporaryFile& temp, const QStri
         temp.close();
         return tr("Error: ") + out.errorString();
     }
-    const QString failed = tr("Error encountered saving the temp file: %1 to %2");
+    const QString failed = tr("Error encountered saving the temp file %1: %2");
     const QString shownDest = QDir::toNativeSeparators(dest);
     if (wav && !WriteWavHeader(&out.file(), dataBytes, sampleRate, channels)) {
         temp.close();
-        return failed.arg(out.file().errorString(), shownDest);
+        return failed.arg(shownDest, out.file().errorString());
     }
     QByteArray block(16384, Qt::Uninitialized);
     while (!temp.atEnd()) {
@@ -298,7 +298,7 @@ QString AudioInfo::CopyTempFileHeaderAndFrames(QTemporaryFile& temp, const QStri
             const qint64 written = out.file().write(block.constData() + done, read - done);
             if (written <= 0) {
                 temp.close();
-                return failed.arg(out.file().errorString(), shownDest);
+                return failed.arg(shownDest, out.file().errorString());
             }
             done += written;
         }

@@ -18,6 +18,10 @@ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # build takes minutes: its steps show with their percentage as they run. The
 # lines every build prints, work or not, are left out, so that a start with
 # nothing to rebuild prints nothing of the build; errors and warnings show.
-cmake --build "$BUILD_DIR" --target framelace -j"$(nproc)" |
-  awk '!/Built target |Automatic .*for target |Consolidate compiler generated dependencies|Scanning dependencies of target |^ninja: no work to do/ { print; fflush() }'
+# The filter passes each line on as it comes (mawk would hold a pipe's lines
+# back in lumps of kilobytes); grep's status 1 only says nothing was left.
+cmake --build "$BUILD_DIR" --target framelace -j"$(nproc)" | {
+  grep --line-buffered -v -E 'Built target |Automatic .*for target |Consolidate compiler generated dependencies|Scanning dependencies of target |^ninja: no work to do' ||
+    [ $? -eq 1 ]
+}
 exec "$BUILD_DIR/bin/framelace" "$@"

@@ -186,8 +186,19 @@ bool SaveFileTagInfo(const OxTagInfo* tags, QString path, QString* reason)
     }
     TagLib::FileRef file(&stream, true, TagLib::AudioProperties::Average);
     TagLib::Tag* tag = file.tag();
-    if (!tag)
-        return true;
+    // TagLib takes any file named .mp3 for MPEG audio and would put tags
+    // in front of text; a file of a type it reads but cannot read (a
+    // damaged MPEG-4 file) it does not open at all. Only a type it has no
+    // tag for (ADTS) is nothing to write.
+    auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file.file());
+    if (!tag || (mpeg && mpeg->firstFrameOffset() < 0)) {
+        const TagLib::String suffix = ToTagLib(QFileInfo(path).suffix().toLower());
+        if (!tag && !TagLib::FileRef::defaultFileExtensions().contains(suffix))
+            return true;
+        why = QCoreApplication::translate("OxTagLibGlue",
+                                          "TagLib cannot read the file: it is damaged or not of the type its name says.");
+        return false;
+    }
     if (dynamic_cast<TagLib::MP4::File*>(file.file()) && !OxMp4BoxCheck::Fits(stream)) {
         stream.Refuse(OxTagFileStream::SizesDoNotFitText());
         why = stream.errorString();
@@ -202,7 +213,7 @@ bool SaveFileTagInfo(const OxTagInfo* tags, QString path, QString* reason)
             mp4->tag()->setItem("covr", covers);
         }
     }
-    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file.file())) {
+    if (mpeg) {
         TagLib::ID3v2::Tag* id3 = mpeg->ID3v2Tag(true);
         SetGenericFields(id3, *tags);
         SetID3v2TagString(id3, "TPE2", tags->albumArtist);

@@ -24,8 +24,10 @@ class Tag;
 // fields and the cover. A cover replaces every picture in the file; without
 // one the file's pictures stay. True when saved, and also when TagLib
 // offers no tag for the file's type (an ADTS stream), which is then left as
-// it was; false, with the reason in reason when given, when the save fails
-// or path names no regular file. A save that failed part-way (a full disk)
+// it was; false, with the reason in reason when given, when the save fails,
+// path names no regular file, or TagLib cannot read a file of a type it
+// tags (a damaged MPEG-4 file, an MP3-named file without MPEG audio), which
+// is left as it was. A save that failed part-way (a full disk)
 // may leave the file damaged; a file whose sizes do not fit it is refused
 // and left as it was.
 bool SaveFileTagInfo(const OxTagInfo* tags, QString path, QString* reason = nullptr);

@@ -13,6 +13,7 @@
 #include "OxSaveFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTime>
@@ -60,6 +61,19 @@ QString writeFrames(OxLibavLoad& library, OxRepackInfoPtrListPtr list, const QBy
     // Closing writes the trailer; the file is complete only when that worked.
     if (writer && library.close_aac_handle(writer) < 0 && error.isEmpty())
         error = tr("Failed to finish the AAC file.");
+    return error;
+}
+
+// The library does not say why its output failed. A full disk or a
+// file-size limit refuses a write of our own at the file's end too, with
+// the system's reason, which is then named as the MP3 writer names it;
+// otherwise the library's text stands. The file is discarded either way.
+QString withSystemReason(OxSaveFile& file, const QString& error)
+{
+    const QByteArray probe(64 * 1024, '\0');
+    OxFile& out = file.file();
+    if (out.seek(out.size()) && out.write(probe) < 0)
+        return tr("Failed to write the file %1: %2").arg(QDir::toNativeSeparators(file.targetPath()), out.errorString());
     return error;
 }
 
@@ -148,7 +162,9 @@ QString OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(OxRepackInfoPtrListPtr l
     if (!file.open(path))
         return file.errorString();
     QString error = writeFrames(*library, list, QFile::encodeName(file.file().fileName()));
-    if (error.isEmpty() && !file.commit(beforeCommit))
+    if (!error.isEmpty())
+        error = withSystemReason(file, error);
+    else if (!file.commit(beforeCommit))
         error = file.errorString();
     return error;
 }

@@ -371,6 +371,42 @@ size_fits)
   exit_program "$main"
   ;;
 
+larger_screen_1280x800 | larger_screen_1024x768)
+  # A window closed at 1600 x 1000 on a 1920 x 1200 screen, a screen so much
+  # wider that Qt refuses its geometry record, comes back inside the smaller
+  # screen and no smaller than a first start makes it there. The screenshot
+  # is kept in the build tree (test-artifacts/layout).
+  screen=${CASE#larger_screen_}
+  start_x 1920x1200
+  quiet_start
+  start
+  main=$(main_window)
+  xdotool windowsize --sync "$main" 1600 1000
+  xdotool windowmove --sync "$main" 200 120
+  expect_eq "$(geometry "$main")" 1600x1000 "resized"
+  exit_program "$main"
+  kill "$XVFB_PID"
+  wait "$XVFB_PID" 2>/dev/null || true
+  rm -f "$ROOT/display"
+  start_x "$screen"
+  start
+  main=$(main_window)
+  read -r x y < <(xdotool getwindowgeometry "$main" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+  read -r w h < <(geometry "$main" | tr x ' ')
+  echo "on $screen: ${w}x$h at $x,$y"
+  mkdir -p "$BUILD/test-artifacts/layout"
+  import -window root "$BUILD/test-artifacts/layout/larger_screen_$screen.png"
+  case $screen in
+  1280x800) first=(1280 778) ;;
+  1024x768) first=(924 668) ;;
+  esac
+  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "${screen%x*}" ] && [ $((y + h)) -le "${screen#*x}" ] ||
+    fail "${w}x$h at $x,$y is not inside the $screen screen"
+  [ "$w" -ge "${first[0]}" ] && [ "$h" -ge "${first[1]}" ] ||
+    fail "${w}x$h is smaller than the first-run window ${first[0]}x${first[1]}"
+  exit_program "$main"
+  ;;
+
 close_writes_settings)
   # Closing writes the window's seventeen values.
   start_x 1280x1024
@@ -477,6 +513,24 @@ run_script)
   # Nothing of the build shows when nothing is rebuilt.
   expect_eq "$out" "Framelace 3.2.5.137" "run.sh --version"
   [ ! -e "$ROOT/apt-was-run" ] || fail "run.sh ran apt"
+  # A build's step lines show as they come: this build's second step waits
+  # until its first has come out of run.sh, and says whether it came.
+  real_cmake=$(command -v cmake)
+  cat >"$ROOT/bin/cmake" <<EOF
+#!/bin/sh
+[ "\$1" = --build ] || exec "$real_cmake" "\$@"
+echo "[ 50%] Building CXX object first.o"
+for _ in \$(seq 100); do [ -e "$ROOT/first-shown" ] && break; sleep 0.1; done
+if [ -e "$ROOT/first-shown" ]; then echo "[100%] the first step was shown"; else echo "[100%] held back"; fi
+EOF
+  chmod +x "$ROOT/bin/cmake"
+  PATH="$ROOT/bin:$PATH" BUILD_DIR="$BUILD" bash "$SOURCE/scripts/run.sh" --version 2>&1 |
+    while IFS= read -r line; do
+      echo "$line" >>"$ROOT/steps"
+      [ "$line" != "[ 50%] Building CXX object first.o" ] || touch "$ROOT/first-shown"
+    done
+  expect_eq "$(cat "$ROOT/steps")" $'[ 50%] Building CXX object first.o\n[100%] the first step was shown\nFramelace 3.2.5.137' \
+    "run.sh with a slow build"
   rc=0
   env -u DISPLAY bash "$SOURCE/scripts/run.sh" >/dev/null 2>&1 || rc=$?
   expect_eq "$rc" 2 "run.sh without a display"

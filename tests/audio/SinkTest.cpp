@@ -9,6 +9,7 @@
 #include "OxFileTypeFactory.h"
 #include "OxFrameSizeInfo.h"
 #include "OxRepackInfoPtrList.h"
+#include "SmallFileSystem.h"
 #include "audio_wavlib.h"
 
 #include <QBuffer>
@@ -348,34 +349,68 @@ TEST_F(CopyTempFile, HeadersAndPlainCopies)
     EXPECT_EQ(file.readAll(), QByteArray(44, '\0') + data);
 }
 
+// The system refuses the copy, at a file-size limit or on a full disk, into
+// every kind of destination: the message names the file and the system's
+// reason, and the target keeps its bytes with nothing left beside it.
 TEST_F(CopyTempFile, FailedWriteLeavesTheTargetAlone)
 {
-    QTemporaryDir folder;
-    const QString dest = folder.path() + "/keep.wav";
+    // The encoder's output as the AAC encoder leaves it: ADTS, which an m4a
+    // destination takes apart into its frames.
+    QTemporaryFile temp(QDir::tempPath() + "/FLX_REC-XXXXXX.aac");
+    ASSERT_TRUE(temp.open());
+    QFile adts(fixturePath("aac", "long_stereo_44100.aac"));
+    ASSERT_TRUE(adts.open(QIODevice::ReadOnly));
+    ASSERT_GT(temp.write(adts.readAll()), 300000);
+    temp.close();
+
+    SmallFileSystem disk(64);
+    EXPECT_TRUE(disk.isMounted()) << "a full disk needs root: " << disk.errorString().toStdString();
+    struct Destination
     {
-        QFile old(dest);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(5000, 'k'));
+        const char* name;
+        bool toM4a;
+        const char* error; // %1: the file, %2: the reason
+    };
+    const Destination destinations[] = {
+        {"keep.wav", false, "Error encountered saving the temp file %1: %2"},
+        {"keep.aac", false, "Error encountered saving the temp file %1: %2"},
+        {"keep.m4a", true, "Failed to write the file %1: %2"},
+    };
+    for (const bool fullDisk : {false, true}) {
+        if (fullDisk && !disk.isMounted())
+            continue;
+        QTemporaryDir folder;
+        const QString where = fullDisk ? disk.path() : folder.path();
+        for (const Destination& d : destinations) {
+            SCOPED_TRACE(std::string(d.name) + (fullDisk ? " on a full disk" : " past a file-size limit"));
+            const QString dest = where + "/" + d.name;
+            {
+                QFile old(dest);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write(QByteArray(5000, 'k'));
+            }
+            const QByteArray before = md5(dest);
+
+            QString error;
+            if (fullDisk) {
+                error = AudioInfo::CopyTempFileHeaderAndFrames(temp, dest, d.toM4a, 44100, 2);
+            } else {
+                struct rlimit saved;
+                ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+                const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limited = saved;
+                limited.rlim_cur = 100000;
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+                error = AudioInfo::CopyTempFileHeaderAndFrames(temp, dest, d.toM4a, 44100, 2);
+                setrlimit(RLIMIT_FSIZE, &saved);
+                std::signal(SIGXFSZ, oldHandler);
+            }
+            EXPECT_EQ(error, QString(d.error).arg(dest, fullDisk ? "No space left on device" : "File too large"));
+            EXPECT_EQ(md5(dest), before);
+            EXPECT_EQ(QDir(where).entryList(QDir::Files | QDir::Hidden), QStringList{d.name});
+            QFile::remove(dest);
+        }
     }
-    const QByteArray before = md5(dest);
-    auto temp = encodedFile(QByteArray(300000, '\x11'));
-
-    // A file-size limit stands in for a full disk (file modes prove nothing
-    // as root).
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const QString error = AudioInfo::CopyTempFileHeaderAndFrames(*temp, dest, false, 44100, 2);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
-    // The system's reason, not "Unknown error", and the file.
-    EXPECT_EQ(error, "Error encountered saving the temp file: File too large to " + dest);
-    EXPECT_EQ(md5(dest), before);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.wav"});
 }
 
 TEST_F(CopyTempFile, CopyIntoAMissingFolderNamesTheFile)

@@ -15,6 +15,7 @@
 #include "OxLibavLoad.h"
 #include "OxRepackInfo.h"
 #include "OxRepackInfoPtrList.h"
+#include "SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using T = OxAacTestTools;
 
@@ -634,8 +636,8 @@ TEST_F(OxAACEngineTest, RewritingAnEncodedFile)
 
 // ---------------------------------------------------------------- failures
 
-// A file-size limit stands in for a full disk; it is lifted before anything
-// else runs, since child processes would inherit it.
+// A file-size limit, lifted before anything else runs, since child
+// processes would inherit it.
 class FileSizeLimit
 {
 public:
@@ -670,6 +672,12 @@ TEST_F(OxAACEngineTest, FailedSavesReportAndKeepTheTarget)
         QFile::remove(path);
     }
 
+    // A disk the exports do not fit on.
+    SmallFileSystem disk(64);
+    EXPECT_TRUE(disk.isMounted()) << "a full disk needs root: " << disk.errorString().toStdString();
+    const QString tooLarge = "Failed to write the file %1: File too large";
+    const QString diskFull = "Failed to write the file %1: No space left on device";
+
     OxLibavLoad missing(m_dir.filePath("none/liboxlibavlib.so"));
     const struct {
         const char* what;
@@ -677,7 +685,8 @@ TEST_F(OxAACEngineTest, FailedSavesReportAndKeepTheTarget)
         std::function<OxRepackInfoPtrListPtr()> list;
         qint64 sizeLimit;
         bool withoutLibrary;
-        QString error;
+        QString error; // %1: the target
+        bool onFullDisk = false;
     } cases[] = {
         {"library unavailable", "out.m4a",
          [] {
@@ -689,15 +698,19 @@ TEST_F(OxAACEngineTest, FailedSavesReportAndKeepTheTarget)
         {"empty list", "out.m4a", [] { return newAacList(); }, 0, false, "There is no audio to write."},
         {"no AAC container for the extension", "out.mp3", wholeSource, 0, false,
          "AAC audio can only be saved as an .aac, .m4a, .m4b, .m4r or .mp4 file."},
-        {"disk full while writing frames", "out.aac", wholeSource, 65536, false, "failed to write aac frame"},
-        {"disk full at the end of ADTS", "out.aac", wholeSource, fullSize[0] - 100, false,
-         "Failed to finish the AAC file."},
-        {"disk full at the end of m4a", "out.m4a", wholeSource, fullSize[1] - 100, false,
-         "Failed to finish the AAC file."},
+        {"file-size limit while writing ADTS frames", "out.aac", wholeSource, 65536, false, tooLarge},
+        {"file-size limit while writing m4a frames", "out.m4a", wholeSource, 65536, false, tooLarge},
+        {"file-size limit at the end of ADTS", "out.aac", wholeSource, fullSize[0] - 100, false, tooLarge},
+        {"file-size limit at the end of m4a", "out.m4a", wholeSource, fullSize[1] - 100, false, tooLarge},
+        {"full disk while writing ADTS frames", "out.aac", wholeSource, 0, false, diskFull, true},
+        {"full disk while writing m4a frames", "out.m4a", wholeSource, 0, false, diskFull, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString target = m_dir.filePath(c.target);
+        if (c.onFullDisk && !disk.isMounted())
+            continue;
+        const QDir folder(c.onFullDisk ? disk.path() : m_dir.path());
+        const QString target = folder.filePath(c.target);
         {
             QFile old(target);
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -713,13 +726,34 @@ TEST_F(OxAACEngineTest, FailedSavesReportAndKeepTheTarget)
             error = OxWriteHeaderAndFrames_Factory(list, target);
         }
         gp_OxLibavLoad = loader;
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(error, QString(c.error).replace("%1", target));
         QFile kept(target);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
-        EXPECT_EQ(entries(), QStringList{c.target});
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{c.target});
         QFile::remove(target);
         EXPECT_EQ(OxFile::openFiles(), QStringList{source->GetFrameRepacker()->fileName()});
+    }
+}
+
+// A save that fails with room on the disk (a source cut short after it was
+// opened) keeps the library's text: no system reason is made up for it.
+TEST_F(OxAACEngineTest, AFailureOfTheSourceIsNoReasonOfTheSystem)
+{
+    const QString copy = m_dir.filePath("source.aac");
+    ASSERT_TRUE(QFile::copy(fixture("long_stereo_44100.aac"), copy));
+    bool heaac = false;
+    QString error;
+    OxAudioFilePtr file = OxOpenAudioFile_Factory(copy, heaac, error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_GT(file->GetTotalFrames(), 1000);
+    OxRepackInfoPtrListPtr list = newAacList();
+    list->Append(file->GetAudioFragment(0, -1, OxFragmentNormal));
+    ASSERT_EQ(::truncate(QFile::encodeName(copy).constData(), 100000), 0);
+    for (const char* name : {"out.aac", "out.m4a"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(OxWriteHeaderAndFrames_Factory(list, m_dir.filePath(name)), "failed to write aac frame");
+        EXPECT_EQ(entries(), QStringList{"source.aac"});
     }
 }
 

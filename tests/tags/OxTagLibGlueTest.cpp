@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -299,6 +300,96 @@ TEST_F(OxTagLibGlueTest, SizesThatDoNotFitTheFileAreRefused)
         EXPECT_TRUE(ReadBytes(path) == c.bytes);
     }
     setrlimit(RLIMIT_FSIZE, &old);
+}
+
+// Random bytes, the same on every run.
+QByteArray Junk(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = static_cast<char>(random.bounded(256));
+    return bytes;
+}
+
+QByteArray Overwritten(QByteArray bytes, int at, const QByteArray& with)
+{
+    return bytes.replace(at, with.size(), with);
+}
+
+// Damaged files either get the title, which ffprobe then reads, or are
+// refused with a reason and left byte for byte as they were: never left
+// untagged with a success. Untagged files with whole audio are tagged.
+TEST_F(OxTagLibGlueTest, DamagedFilesAreTaggedOrRefusedWithTheReason)
+{
+    const QByteArray mp3 = ReadBytes(TagFixture("plain.mp3"));
+    const QByteArray taggedMp3 = ReadBytes(TagFixture("ffmpeg_tagged.mp3"));
+    const QByteArray m4a = ReadBytes(TagFixture("plain.m4a"));
+    const QByteArray taggedM4a = ReadBytes(TagFixture("ffmpeg_tagged.m4a"));
+    ASSERT_GT(mp3.size(), 10000);
+    ASSERT_GT(taggedMp3.size(), mp3.size());
+    ASSERT_GT(m4a.size(), 10000);
+    ASSERT_GT(taggedM4a.size(), m4a.size());
+    const int moov = BoxPath(m4a, {"moov"}).value(0, -1);
+    const int mdat = BoxPath(m4a, {"mdat"}).value(0, -1);
+    ASSERT_GT(moov, mdat);
+    ASSERT_GT(mdat, 0);
+    QByteArray moovBeyondTheFile = m4a;
+    SetBe32(moovBeyondTheFile, moov, Be32(m4a, moov) + 100000);
+    QByteArray moovTooSmall = m4a;
+    SetBe32(moovTooSmall, moov, 8);
+
+    enum Outcome { Tagged, Refused };
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        QByteArray bytes;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"untagged MP3", "plain.mp3", mp3, Tagged},
+        {"MP3 cut in half", "half.mp3", mp3.left(mp3.size() / 2), Tagged},
+        {"MP3 cut inside its first frame", "first.mp3", mp3.left(300), Refused},
+        {"MP3 with junk over its start", "start.mp3", Overwritten(mp3, 0, Junk(2000, 1)), Tagged},
+        {"MP3 with junk over its middle", "middle.mp3", Overwritten(mp3, mp3.size() / 2, Junk(2000, 2)), Tagged},
+        {"tagged MP3 cut in half", "tagged.mp3", taggedMp3.left(taggedMp3.size() / 2), Tagged},
+        {"random bytes named MP3", "junk.mp3", Junk(20000, 3), Refused},
+        {"text named MP3", "text.mp3", QByteArray("not audio at all\n").repeated(100), Refused},
+        {"empty MP3", "empty.mp3", QByteArray(), Refused},
+        {"untagged m4a", "plain.m4a", m4a, Tagged},
+        {"m4a with junk over its audio", "audio.m4a", Overwritten(m4a, mdat + 1000, Junk(2000, 4)), Tagged},
+        {"tagged m4a with junk over its audio", "tagged.m4a", Overwritten(taggedM4a, mdat + 1000, Junk(2000, 5)),
+         Tagged},
+        {"m4a cut in half", "half.m4a", m4a.left(m4a.size() / 2), Refused},
+        {"m4a cut inside its index", "index.m4a", m4a.left(moov + 200), Refused},
+        {"m4a whose index is renamed", "renamed.m4a", Overwritten(m4a, moov + 4, "xxxx"), Refused},
+        {"m4a whose index runs past its end", "beyond.m4a", moovBeyondTheFile, Refused},
+        {"m4a whose index claims to be empty", "small.m4a", moovTooSmall, Tagged},
+        {"m4a with junk over its boxes' start", "boxes.m4a", Overwritten(m4a, 0, Junk(64, 6)), Refused},
+        {"random bytes named m4a", "junk.m4a", Junk(20000, 7), Refused},
+        {"empty m4a", "empty.m4a", QByteArray(), Refused},
+    };
+    OxTagInfo tags;
+    tags.title = "Written title";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = m_dir.filePath(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+        file.close();
+        QString reason = "not set";
+        const bool saved = SaveFileTagInfo(&tags, path, &reason);
+        EXPECT_EQ(saved, c.outcome == Tagged) << reason.toStdString();
+        if (saved) {
+            EXPECT_EQ(reason, QString());
+            EXPECT_EQ(ProbedTags(path)["title"].toString(), tags.title);
+        } else {
+            EXPECT_EQ(reason, "TagLib cannot read the file: it is damaged or not of the type its name says.");
+            EXPECT_TRUE(ReadBytes(path) == c.bytes);
+        }
+    }
 }
 
 TEST_F(OxTagLibGlueTest, RecordsRoundTripThroughFiles)
@@ -586,12 +677,13 @@ TEST_F(OxTagLibGlueTest, AdtsStreamsAreLeftAlone)
 
 TEST_F(OxTagLibGlueTest, DamagedAndNonAudioFilesReadNothing)
 {
-    // Files TagLib does not open are left as they are; TagLib tags text
-    // named .mp3 as it would an MP3.
+    // Files TagLib does not read are left as they are. A save into one is
+    // refused, but for a name of a type TagLib has no tag for (ADTS),
+    // where there is nothing to write.
     const std::pair<QString, bool> sources[] = {
-        {TagFixture("truncated.m4a"), true}, {TagFixture("noise.m4a"), true}, {fixturePath("aac", "text.aac"), true},
+        {TagFixture("truncated.m4a"), false}, {TagFixture("noise.m4a"), false}, {fixturePath("aac", "text.aac"), true},
         {fixturePath("mp3", "notaudio.mp3"), false}, {fixturePath("mp3", "empty.mp3"), false}};
-    for (const auto& [source, untouched] : sources) {
+    for (const auto& [source, saved] : sources) {
         SCOPED_TRACE(source.toStdString());
         const QString path = Copy(source);
         OxTagInfo read = FullRecord();
@@ -599,11 +691,8 @@ TEST_F(OxTagLibGlueTest, DamagedAndNonAudioFilesReadNothing)
         EXPECT_TRUE(read == OxTagInfo());
         const QByteArray before = Md5(path);
         const OxTagInfo tags = FullRecord();
-        const bool saved = SaveFileTagInfo(&tags, path);
-        if (untouched) {
-            EXPECT_TRUE(saved);
-            EXPECT_EQ(Md5(path), before);
-        }
+        EXPECT_EQ(SaveFileTagInfo(&tags, path), saved);
+        EXPECT_EQ(Md5(path), before);
     }
     for (const QString& path : {m_dir.filePath("missing.mp3"), m_dir.path()}) {
         SCOPED_TRACE(path.toStdString());

@@ -18,6 +18,7 @@
 #include "OxRepackInfoPtrList.h"
 #include "ui_OxFrameEditForm.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QScreen>
 #include <QSettings>
@@ -169,23 +170,48 @@ INSTANTIATE_TEST_SUITE_P(Screens, FirstRunLayoutTest,
                              return "Screen" + QString(info.param.name).remove('x').toStdString();
                          });
 
+// The geometry record Qt writes for a window on a screen `width` pixels
+// wide, maximized or not: the one it wrote here, with that screen width
+// (a 32-bit number after the rectangles, the screen number and the two
+// state bytes) and that state.
+QByteArray RecordFromScreen(QByteArray record, qint32 width, bool maximized)
+{
+    QDataStream stream(&record, QIODevice::ReadWrite);
+    stream.device()->seek(44);
+    stream << quint8(maximized) << quint8(0) << width;
+    return record;
+}
+
 // A geometry saved from a window larger than the screen (the window of a
 // larger screen) comes back inside the screen's available area, status bar
-// included; one that fits comes back as it was.
+// included; one that fits comes back as it was. Also when it was saved on
+// a screen so much wider or narrower than this one that Qt refuses its
+// record (Qt would leave the window at two thirds of the screen), and with
+// its maximized state.
 TEST_F(WindowLayoutScreenTest, StoredGeometryIsFittedIntoTheScreen)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const int width = QGuiApplication::primaryScreen()->geometry().width();
     struct Case
     {
         QRect stored;
         QRect expected;
+        int screenWidth = 0; // the width of the screen it was saved on; 0: this one
+        bool maximized = false;
     };
     const Case cases[] = {
         {QRect(0, 0, available.width() + 320, available.height() + 200), available},
         {QRect(available.width() - 600, 100, 900, 500), QRect(available.width() - 900, 100, 900, 500)},
         {QRect(100, 80, 900, 500), QRect(100, 80, 900, 500)},
+        {QRect(200, 120, available.width() + 320, available.height() - 24),
+         QRect(available.left(), available.top() + 24, available.width(), available.height() - 24), width * 3 / 2},
+        {QRect(200, 120, available.width() + 320, available.height() + 200), available, width * 3 / 2},
+        {QRect(50, 40, 900, 500), QRect(50, 40, 900, 500), width * 25 / 32},
+        {QRect(100, 80, 900, 500), QRect(100, 80, 900, 500), width * 3 / 2, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.stored) + " from a screen " + std::to_string(c.screenWidth)
+                     + (c.maximized ? " wide, maximized" : " wide"));
         MakeWindow();
         mainWindow->setGeometry(c.stored);
         QTest::qWait(100);
@@ -193,14 +219,22 @@ TEST_F(WindowLayoutScreenTest, StoredGeometryIsFittedIntoTheScreen)
         mainWindow->writeSettings();
         delete mainWindow;
         window = nullptr;
+        if (c.screenWidth || c.maximized) {
+            QSettings settings;
+            const QString key = QStringLiteral("Settings/mainWindowGeometry");
+            settings.setValue(key, RecordFromScreen(settings.value(key).toByteArray(), c.screenWidth, c.maximized));
+        }
 
         MakeWindow();
         QTest::qWait(100);
-        EXPECT_EQ(mainWindow->geometry(), c.expected);
+        EXPECT_EQ(mainWindow->isMaximized(), c.maximized);
+        if (!c.maximized)
+            EXPECT_EQ(mainWindow->geometry(), c.expected);
+        EXPECT_EQ(mainWindow->normalGeometry(), c.expected);
         const QWidget* status = mainWindow->statusBar();
         EXPECT_LE(status->mapToGlobal(QPoint(0, status->height())).y(), available.bottom() + 1);
         if (c.stored.size() != c.expected.size())
-            Shot("fitted");
+            Shot(c.screenWidth ? QString("fitted_from_%1").arg(c.screenWidth) : QString("fitted"));
         delete mainWindow;
         window = nullptr;
     }
