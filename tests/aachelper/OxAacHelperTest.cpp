@@ -155,22 +155,26 @@ TEST_F(AacHelper, UnusableFilesFailWithoutCrash)
     const std::string truncatedM4a = T::TempPath("truncated.m4a");
     const std::string empty = T::TempPath("empty.aac");
     const auto m4a = T::ReadFile(T::Fixture("lc_stereo_44100_64.m4a"));
+    ASSERT_FALSE(m4a.empty());
     T::WriteFile(truncatedM4a, m4a.data(), m4a.size() / 2);
     T::WriteFile(empty, nullptr, 0);
     struct Case {
         std::string path;
         bool negative; // else 0
+        bool fixture;  // a file that must be there: a missing one fails too
     } cases[] = {
-        {T::Fixture("six_channels.aac"), false},
-        {T::Fixture("not_aac.mp3"), true},
-        {T::Fixture("alac.m4a"), true},
-        {T::Fixture("text.aac"), true},
-        {T::Fixture("missing.aac"), true},
-        {"", true},
-        {truncatedM4a, true},
-        {empty, true},
+        {T::Fixture("six_channels.aac"), false, true},
+        {T::Fixture("not_aac.mp3"), true, true},
+        {T::Fixture("alac.m4a"), true, true},
+        {T::Fixture("text.aac"), true, true},
+        {T::Fixture("missing.aac"), true, false},
+        {"", true, false},
+        {truncatedM4a, true, false},
+        {empty, true, false},
     };
     for (const Case& c : cases) {
+        if (c.fixture)
+            ASSERT_FALSE(T::ReadFile(c.path).empty()) << c.path;
         Scan scan(c.path);
         ASSERT_NE(scan.handle, nullptr) << c.path;
         if (c.negative)
@@ -186,6 +190,7 @@ TEST_F(AacHelper, TruncatedAdtsGivesItsCompleteFrames)
 {
     const auto bytes = T::ReadFile(T::Fixture("lc_stereo_44100_128.aac"));
     const auto packets = T::ProbePackets(T::Fixture("lc_stereo_44100_128.aac"));
+    ASSERT_GT(packets.size(), 41u);
     // Cut inside frame 40.
     const size_t cut = static_cast<size_t>(packets[40].pos + packets[40].size / 2);
     const std::string truncated = T::TempPath("truncated.aac");
