@@ -59,7 +59,7 @@ qint64 OxAACFrameRepacker::FindGainsOffsets(const QString& path, QString& error)
     OxMPEG4AudioConfig config = {};
     long long count = 0;
     // The handle of a failed scan too, so that it is closed with the table.
-    info->m_opaqueAacFramesHandle = library->find_aac_gains_offsets2(
+    info->m_opaqueAacFramesHandle = library->find_aac_gains_offsets_background(
         QFile::encodeName(absolutePath).constData(), &records, &config, &count, qthread_interrupted);
     // A failed scan may give the library's error code as its count.
     count = std::max(count, 0LL);

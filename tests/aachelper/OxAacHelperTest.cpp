@@ -203,6 +203,51 @@ TEST_F(AacHelper, TruncatedAdtsGivesItsCompleteFrames)
     EXPECT_EQ(T::FrameHashes(out), Slice(T::FrameHashes(T::Fixture("lc_stereo_44100_128.aac")), 0, 40));
 }
 
+TEST_F(AacHelper, ScanRecordsAreFinalWhenTheScanReturns)
+{
+    using ScanFunction = void* (*)(const char*, OxFindAacGainsBitrate_s**, OxMPEG4AudioConfig*, long long*);
+    const std::pair<const char*, ScanFunction> entries[] = {
+        {"find_aac_gains_offsets2",
+         [](const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config, long long* count) {
+             return find_aac_gains_offsets2(path, records, config, count, nullptr);
+         }},
+        {"find_aac_gains_offsets", find_aac_gains_offsets},
+    };
+    const auto differing = [](const OxFindAacGainsBitrate_s* a, const OxFindAacGainsBitrate_s* b, long long count) {
+        long long n = 0;
+        for (long long i = 0; i < count; ++i)
+            n += std::memcmp(&a[i], &b[i], sizeof(OxFindAacGainsBitrate_s)) != 0;
+        return n;
+    };
+    // Stereo files, whose levels the quick scan completes on worker threads.
+    for (const char* file : {"long_stereo_44100.aac", "lc_stereo_44100_64.m4a", "lc_stereo_48000_192.m4a"}) {
+        const std::string path = T::Fixture(file);
+        OxFindAacGainsBitrate_s* quick = nullptr;
+        OxMPEG4AudioConfig quickConfig{};
+        long long quickCount = 0;
+        void* quickHandle = find_aac_gains_offsets_background(path.c_str(), &quick, &quickConfig, &quickCount, nullptr);
+        ASSERT_GT(quickCount, 0) << file;
+        ASSERT_EQ(wait_aac_gains_offsets(quickHandle), 0);
+        for (const auto& [name, scanFunction] : entries) {
+            SCOPED_TRACE(std::string(file) + ", " + name);
+            OxFindAacGainsBitrate_s* records = nullptr;
+            OxMPEG4AudioConfig config{};
+            long long count = 0;
+            void* handle = scanFunction(path.c_str(), &records, &config, &count);
+            ASSERT_EQ(count, quickCount);
+            const std::vector<OxFindAacGainsBitrate_s> atReturn(records, records + count);
+            // Nothing changes them afterwards, neither a wait nor the time a fill would take.
+            EXPECT_EQ(wait_aac_gains_offsets(handle), 0);
+            usleep(100000);
+            EXPECT_EQ(differing(atReturn.data(), records, count), 0);
+            // They are the complete records the quick scan ends with.
+            EXPECT_EQ(differing(atReturn.data(), quick, count), 0);
+            close_aac_handle(handle);
+        }
+        close_aac_handle(quickHandle);
+    }
+}
+
 namespace {
 int g_cancelCalls = 0;
 int CountCalls()
