@@ -78,14 +78,26 @@ void OxAACWriteContext::FreeGainsOffsets(OxFindAacGainsBitrate_s*) {}
 
 // ---------------------------------------------------------------- input side
 
-int OxAACWriteContext::input_aac_open(const char* path)
+int OxAACWriteContext::input_aac_open(const char* path, int fd)
 {
     if (!m_pDemuxer) {
         if (!path || !*path) {
             av_log(nullptr, AV_LOG_ERROR, "input open: invalid input file or context\n");
             return -1;
         }
-        int ret = avformat_open_input(&m_pDemuxer, path, nullptr, nullptr);
+        int ret = m_source.IsOpen() ? 0 : m_source.Open(path, fd);
+        if (ret >= 0) {
+            m_pInputIo = m_source.NewIo();
+            m_pDemuxer = m_pInputIo ? avformat_alloc_context() : nullptr;
+            if (m_pDemuxer) {
+                m_pDemuxer->pb = m_pInputIo;
+                m_pDemuxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+                // Frees the demuxer when it fails.
+                ret = avformat_open_input(&m_pDemuxer, path, nullptr, nullptr);
+            } else {
+                ret = AVERROR(ENOMEM);
+            }
+        }
         if (ret < 0) {
             av_log(nullptr, AV_LOG_ERROR, "input open: cannot open %s\n", path);
             return ret;
@@ -132,6 +144,7 @@ void OxAACWriteContext::CloseInput()
     av_packet_free(&m_pPending);
     avcodec_free_context(&m_pDecoder);
     avformat_close_input(&m_pDemuxer);
+    OxAacSourceFile::FreeIo(&m_pInputIo);
     m_pInputStream = nullptr;
     m_inputStreamIndex = -1;
 }
@@ -180,23 +193,22 @@ void OxAACWriteContext::get_compare_type(OxMPEG4AudioConfig* config) const
 }
 
 long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBitrate_s** records,
-                                              OxMPEG4AudioConfig* config, int (*cancel)(void), bool background)
+                                              OxMPEG4AudioConfig* config, int (*cancel)(void), bool background,
+                                              int fd)
 {
     m_fill.Stop();
     m_inputPath = path ? path : "";
     *records = nullptr;
     CloseInput();
+    m_source.Close();
     m_records.clear();
     m_positions.clear();
     m_fingerprints.clear();
     OxBitstreamFilterChain chain = OxBitstreamFilterChain::AllocBitstreamFilters(kFilterList);
-    // Opened before the demuxer, so that the fill reads the same file.
-    background = background && m_fill.Open(m_inputPath);
-    int ret = input_aac_open(path);
-    if (ret < 0) {
-        m_fill.Stop();
+    int ret = input_aac_open(path, fd);
+    if (ret < 0)
         return ret;
-    }
+    background = background && m_fill.Open(m_source.Fd());
     config->file_type = 1;
     // The container's frame count is only a hint: a broken file may declare
     // billions, so the first allocation is capped and the array grows as read.
@@ -316,11 +328,12 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
         LogReadEnd(ret);
     if (firstLook && !cancelled) {
         m_fill.Start(&m_records, &m_positions, &m_fingerprints,
-                     [path = m_inputPath](std::vector<OxFindAacGainsBitrate_s>& full, int (*stop)(void)) {
+                     [path = m_inputPath](int fd, std::vector<OxFindAacGainsBitrate_s>& full, int (*stop)(void)) {
                          OxAACWriteContext walk;
                          OxFindAacGainsBitrate_s* records = nullptr;
                          OxMPEG4AudioConfig config{};
-                         const long long count = walk.FindGainsOffsets(path.c_str(), &records, &config, stop, false);
+                         const long long count =
+                             walk.FindGainsOffsets(path.c_str(), &records, &config, stop, false, fd);
                          if (count > 0)
                              full.assign(records, records + count);
                          return count > 0;
@@ -417,7 +430,7 @@ bool OxAACWriteContext::SeekToFrame(long long start)
     }
     // Leave the input at its start, so that counting frames still works: a
     // container whose timestamps do not tell the frames apart cannot seek
-    // back to its first one, so the input is opened again.
+    // back to its first one, so the demuxer is opened again over the file.
     CloseInput();
     input_aac_open(m_inputPath.c_str());
     return false;

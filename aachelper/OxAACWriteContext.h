@@ -10,6 +10,7 @@
 #pragma once
 
 #include "OxAacGainFill.h"
+#include "OxAacSourceFile.h"
 #include "OxBitstreamFilterChain.h"
 #include "oxlibavlib.h"
 
@@ -33,9 +34,11 @@ public:
     // Scans the file's AAC frames; the frame count, or 0 / a negative FFmpeg
     // error when the file cannot be used. With background, a stereo file's
     // records get their full levels on worker threads after the return
-    // (WaitForGains); without, the scan walks every frame itself.
+    // (WaitForGains); without, the scan walks every frame itself. With fd,
+    // the file is read through a duplicate of that descriptor, and path
+    // only names it.
     long long FindGainsOffsets(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
-                               int (*cancel)(void), bool background = true);
+                               int (*cancel)(void), bool background = true, int fd = -1);
     // Returns once the records of the last scan are complete; any thread.
     void WaitForGains();
     static void FreeGainsOffsets(OxFindAacGainsBitrate_s* records);
@@ -54,7 +57,10 @@ public:
 private:
     using FramePosition = OxAacFramePosition;
 
-    int input_aac_open(const char* path);
+    // Opens the demuxer over the source file, which it opens first when it
+    // is not open yet (by path, or as a duplicate of fd).
+    int input_aac_open(const char* path, int fd = -1);
+    // Closes the demuxer; the source file stays open.
     void CloseInput();
     // Parses the stream's config (object type 0 when there is none).
     void ReadInputConfig(const AVPacket* first);
@@ -92,6 +98,8 @@ private:
     long long m_windowStart = 0;
     long long m_windowCount = 0;
     long long m_position = 0;
+    OxAacSourceFile m_source;
+    AVIOContext* m_pInputIo = nullptr; // the demuxer's reads of m_source
     AVFormatContext* m_pDemuxer = nullptr;
     AVStream* m_pInputStream = nullptr;
     int m_inputStreamIndex = -1;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -144,6 +145,62 @@ TEST(GainFillLifetime, ManyWaitersSeeTheSameCompleteRecords)
     for (std::thread& t : waiters)
         t.join();
     EXPECT_EQ(differences, std::vector<int>(4, 0));
+}
+
+// The fill reads the file the scan read, whatever happens to its path:
+// another file renamed over it while the scan runs (before any fill starts)
+// leaves every level as the original gives it. Among the media, one whose
+// demuxer positions miss the frames' bytes (the frames an MPEG-TS parser
+// puts together), which the fill walks again in full.
+std::string g_renameFrom;
+std::string g_renameTo;
+int RenameOverThePath()
+{
+    if (!g_renameFrom.empty() && std::rename(g_renameFrom.c_str(), g_renameTo.c_str()) == 0)
+        g_renameFrom.clear();
+    return 0;
+}
+
+TEST(GainFillSource, AnotherFileRenamedOverThePathChangesNothing)
+{
+    OxAACWriteContext::InitLibrary();
+    using T = OxAacTestTools;
+    const std::string ts = T::TempPath("stream.aac");
+    T::Run("ffmpeg -nostdin -v error -i '" + media("aac/lc_stereo_44100_128.aac") + "' -c copy -f mpegts '" + ts + "'");
+    for (const std::string& original : {media("damaged/adts_header_damaged.aac"), ts, media("aac/long_stereo_44100.aac"),
+                                        media("aac/lc_stereo_44100_64.m4a")}) {
+        SCOPED_TRACE(original);
+        OxAACWriteContext sequential;
+        const Records walked = scan(sequential, original, false);
+        ASSERT_GT(walked.count, 0);
+
+        const std::vector<uint8_t> bytes = T::ReadFile(original);
+        const std::string path = T::TempPath("source" + original.substr(original.rfind('.')));
+        T::WriteFile(path, bytes.data(), bytes.size());
+        const std::vector<uint8_t> other = T::ReadFile(media("aac/lc_mono_22050_48.aac"));
+        ASSERT_FALSE(other.empty());
+        g_renameFrom = T::TempPath("other.aac");
+        g_renameTo = path;
+        T::WriteFile(g_renameFrom, other.data(), other.size());
+
+        OxAACWriteContext handle;
+        OxFindAacGainsBitrate_s* records = nullptr;
+        OxMPEG4AudioConfig config{};
+        const long long count = handle.FindGainsOffsets(path.c_str(), &records, &config, RenameOverThePath);
+        ASSERT_TRUE(g_renameFrom.empty()) << "not renamed while the scan ran";
+        handle.WaitForGains();
+        ASSERT_EQ(count, walked.count);
+        long long unknown = 0;
+        long long unknownBefore = 0;
+        long long differing = 0;
+        for (long long i = 0; i < count; ++i) {
+            unknown += (records[i].flags & OX_AAC_FRAME_GAIN_UNKNOWN) != 0;
+            unknownBefore += (walked.records[size_t(i)].flags & OX_AAC_FRAME_GAIN_UNKNOWN) != 0;
+            differing += !(records[i] == walked.records[size_t(i)]);
+        }
+        EXPECT_EQ(unknown, unknownBefore) << "gains unknown of " << count;
+        EXPECT_EQ(differing, 0) << "records of " << count;
+    }
 }
 
 } // namespace
