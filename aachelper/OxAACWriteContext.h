@@ -6,11 +6,13 @@
 // Positions: the scan records every frame's byte position and timestamp, and
 // a writer seeks its source near a window's first frame and then reads until
 // the packet matches that record, so encoder priming (edit lists) or a
-// leading ID3v2 tag never shift a window.
+// leading ID3v2 tag never shift a window. ADTS frames the scan finds itself
+// (OxAdtsFrameReader), and a writer reads them where the scan found them.
 #pragma once
 
 #include "OxAacGainFill.h"
 #include "OxAacSourceFile.h"
+#include "OxAdtsFrameReader.h"
 #include "OxBitstreamFilterChain.h"
 #include "oxlibavlib.h"
 
@@ -19,6 +21,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,8 @@ private:
     long long m_position = 0;
     OxAacSourceFile m_source;
     AVIOContext* m_pInputIo = nullptr; // the demuxer's reads of m_source
+    std::unique_ptr<OxAdtsFrameReader> m_pAdts; // ADTS input's frames, read from m_source
+    long long m_nextAdtsFrame = 0;
     AVFormatContext* m_pDemuxer = nullptr;
     AVStream* m_pInputStream = nullptr;
     int m_inputStreamIndex = -1;

@@ -37,8 +37,9 @@ typedef struct OxMPEG4AudioConfig {
 /* One scanned frame: its global gain, what the scan met on the way to it,
    and the running end offset (the audio stream's bytes up to the frame's
    end). A frame whose gain the gain step cannot read is kept, to be copied
-   as it is; damaged data the scan passed over before the frame is counted
-   in skipped_before. */
+   as it is. In front of the frame, skipped_before counts the frames (or
+   reads) the scan left out as damaged, skipped_bytes the bytes of damaged
+   data it passed over between ADTS frames. */
 #define OX_AAC_FRAME_GAIN_UNKNOWN 1   /* no gain change or silencing for it */
 #define OX_AAC_FRAME_STREAM_CHANGES 2 /* the last frame: rate or channels change after it */
 #pragma pack(push, 1)
@@ -47,6 +48,7 @@ typedef struct OxFindAacGainsBitrate_s {
     uint8_t flags;
     uint16_t skipped_before;
     int64_t end_offset;
+    uint32_t skipped_bytes;
 } OxFindAacGainsBitrate_s;
 #pragma pack(pop)
 
