@@ -13,9 +13,6 @@ constexpr int kIoBufferSize = 32768;
 constexpr int kMemoryBufferSize = 131072;
 constexpr int64_t kMaxInitialRecords = 1 << 20;
 constexpr const char* kFilterList = "aac_adtstoasc,aac_volchange";
-// Frames of another rate or channel layout in a row that make a change of
-// the stream rather than damage.
-constexpr int kFramesOfAChange = 3;
 
 // Raw frames of digital silence: one SCE, or one CPE, with no bands coded.
 constexpr uint8_t kSilentMono[] = {0x00, 0xD0, 0x00, 0x07};
@@ -78,14 +75,26 @@ void OxAACWriteContext::FreeGainsOffsets(OxFindAacGainsBitrate_s*) {}
 
 // ---------------------------------------------------------------- input side
 
-int OxAACWriteContext::input_aac_open(const char* path)
+int OxAACWriteContext::input_aac_open(const char* path, int fd)
 {
     if (!m_pDemuxer) {
         if (!path || !*path) {
             av_log(nullptr, AV_LOG_ERROR, "input open: invalid input file or context\n");
             return -1;
         }
-        int ret = avformat_open_input(&m_pDemuxer, path, nullptr, nullptr);
+        int ret = m_source.IsOpen() ? 0 : m_source.Open(path, fd);
+        if (ret >= 0) {
+            m_pInputIo = m_source.NewIo();
+            m_pDemuxer = m_pInputIo ? avformat_alloc_context() : nullptr;
+            if (m_pDemuxer) {
+                m_pDemuxer->pb = m_pInputIo;
+                m_pDemuxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+                // Frees the demuxer when it fails.
+                ret = avformat_open_input(&m_pDemuxer, path, nullptr, nullptr);
+            } else {
+                ret = AVERROR(ENOMEM);
+            }
+        }
         if (ret < 0) {
             av_log(nullptr, AV_LOG_ERROR, "input open: cannot open %s\n", path);
             return ret;
@@ -132,6 +141,7 @@ void OxAACWriteContext::CloseInput()
     av_packet_free(&m_pPending);
     avcodec_free_context(&m_pDecoder);
     avformat_close_input(&m_pDemuxer);
+    OxAacSourceFile::FreeIo(&m_pInputIo);
     m_pInputStream = nullptr;
     m_inputStreamIndex = -1;
 }
@@ -180,23 +190,23 @@ void OxAACWriteContext::get_compare_type(OxMPEG4AudioConfig* config) const
 }
 
 long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBitrate_s** records,
-                                              OxMPEG4AudioConfig* config, int (*cancel)(void), bool background)
+                                              OxMPEG4AudioConfig* config, int (*cancel)(void), bool background,
+                                              int fd)
 {
     m_fill.Stop();
     m_inputPath = path ? path : "";
     *records = nullptr;
     CloseInput();
+    m_pAdts.reset();
+    m_source.Close();
     m_records.clear();
     m_positions.clear();
     m_fingerprints.clear();
     OxBitstreamFilterChain chain = OxBitstreamFilterChain::AllocBitstreamFilters(kFilterList);
-    // Opened before the demuxer, so that the fill reads the same file.
-    background = background && m_fill.Open(m_inputPath);
-    int ret = input_aac_open(path);
-    if (ret < 0) {
-        m_fill.Stop();
+    int ret = input_aac_open(path, fd);
+    if (ret < 0)
         return ret;
-    }
+    background = background && m_fill.Open(m_source.Fd());
     config->file_type = 1;
     // The container's frame count is only a hint: a broken file may declare
     // billions, so the first allocation is capped and the array grows as read.
@@ -204,36 +214,56 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
     m_records.reserve(static_cast<size_t>(declared > 0 ? std::min<int64_t>(declared, kMaxInitialRecords) : 1024));
     m_positions.reserve(m_records.capacity());
 
+    // ADTS frames are found here rather than by the demuxer.
+    if (IsAdtsInput())
+        m_pAdts = std::make_unique<OxAdtsFrameReader>(m_source.Fd());
     PacketPtr pkt(av_packet_alloc());
-    OxMPEG4AudioConfig first{};
-    OxMPEG4AudioConfig other{};
-    int changed = 0; // frames in a row of the other format
     int64_t total = 0;
     unsigned skipped = 0;
+    int64_t skippedBytes = 0;
     int failedReads = 0;
     bool cancelled = false;
     // A first look reads only the first channel's gain; the fill does the rest.
     bool firstLook = false;
     for (;;) {
-        ret = av_read_frame(m_pDemuxer, pkt.get());
-        if (ret < 0) {
-            // Damaged data: the demuxer has stepped past it; go on while it
-            // still moves through the file.
-            if (ret != AVERROR_EOF && ret != AVERROR_EXIT && !avio_feof(m_pDemuxer->pb) && ++failedReads < 1000) {
-                ++skipped;
+        if (m_pAdts) {
+            OxAdtsFrameReader::Frame frame{};
+            const OxAdtsFrameReader::Result next = m_pAdts->Next(&frame);
+            // Every ADTS header names its own rate and channels; a stream
+            // that changes them ends here rather than be relabelled.
+            if (next == OxAdtsFrameReader::kNewFormat && !m_records.empty())
+                m_records.back().flags |= OX_AAC_FRAME_STREAM_CHANGES;
+            if (next != OxAdtsFrameReader::kFrame) {
+                ret = AVERROR_EOF;
+                break;
+            }
+            if (!m_pAdts->Read(frame.pos, frame.size, pkt.get())) {
+                ret = AVERROR(EIO);
+                break;
+            }
+            pkt->stream_index = m_inputStreamIndex;
+            skippedBytes += frame.skipped;
+        } else {
+            ret = av_read_frame(m_pDemuxer, pkt.get());
+            if (ret < 0) {
+                // Damaged data: the demuxer has stepped past it; go on while it
+                // still moves through the file.
+                if (ret != AVERROR_EOF && ret != AVERROR_EXIT && !avio_feof(m_pDemuxer->pb) && ++failedReads < 1000) {
+                    ++skipped;
+                    continue;
+                }
+                break;
+            }
+            failedReads = 0;
+            if (pkt->stream_index != m_inputStreamIndex) {
+                av_packet_unref(pkt.get());
                 continue;
             }
-            break;
-        }
-        failedReads = 0;
-        if (pkt->stream_index != m_inputStreamIndex) {
-            av_packet_unref(pkt.get());
-            continue;
-        }
-        if (pkt->size <= 0) {
-            ++skipped;
-            av_packet_unref(pkt.get());
-            continue;
+            if (pkt->size <= 0) {
+                ++skipped;
+                av_packet_unref(pkt.get());
+                continue;
+            }
         }
         const FramePosition position{pkt->pos, pkt->dts};
         const int streamIndex = pkt->stream_index;
@@ -247,32 +277,6 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
             }
             firstLook = background && OxAudioSpecificConfig::CoreChannels(m_inputConfig) > 1
                 && m_fill.Bind(m_pInputStream, m_inputConfig) >= 0;
-            if (IsAdtsInput())
-                OxAudioSpecificConfig::ParseAdtsHeader(pkt->data, static_cast<size_t>(pkt->size), &first);
-        } else if (IsAdtsInput()) {
-            // Every ADTS header names its own rate and channels; a stream
-            // that changes them ends here rather than be relabelled. A
-            // header of another format that the next ones do not repeat is
-            // a false sync in damaged data.
-            OxMPEG4AudioConfig header{};
-            const bool parsed = OxAudioSpecificConfig::ParseAdtsHeader(pkt->data, static_cast<size_t>(pkt->size), &header);
-            const bool same = parsed && header.sampling_index == first.sampling_index
-                && header.chan_config == first.chan_config && header.object_type == first.object_type;
-            if (!same) {
-                const bool repeated = parsed && changed > 0 && header.sampling_index == other.sampling_index
-                    && header.chan_config == other.chan_config && header.object_type == other.object_type;
-                changed = repeated ? changed + 1 : (parsed ? 1 : 0);
-                if (parsed)
-                    other = header;
-                ++skipped;
-                av_packet_unref(pkt.get());
-                if (changed >= kFramesOfAChange) {
-                    m_records.back().flags |= OX_AAC_FRAME_STREAM_CHANGES;
-                    break;
-                }
-                continue;
-            }
-            changed = 0;
         }
         const uint32_t fingerprint = firstLook ? OxAacGainFill::Fingerprint(pkt->data, pkt->size) : 0;
         bool damaged = false;
@@ -301,12 +305,14 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
             continue;
         }
         total += size;
-        m_records.push_back(OxFindAacGainsBitrate_s{static_cast<uint8_t>(level & 0xff), flags,
-                                                    static_cast<uint16_t>(std::min(skipped, 0xffffu)), total});
+        m_records.push_back(OxFindAacGainsBitrate_s{
+            static_cast<uint8_t>(level & 0xff), flags, static_cast<uint16_t>(std::min(skipped, 0xffffu)), total,
+            static_cast<uint32_t>(std::min<int64_t>(skippedBytes, UINT32_MAX))});
         m_positions.push_back(position);
         if (firstLook)
             m_fingerprints.push_back(fingerprint);
         skipped = 0;
+        skippedBytes = 0;
         if (cancel && m_records.size() % 100 == 0 && cancel()) {
             cancelled = true;
             break;
@@ -316,11 +322,12 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
         LogReadEnd(ret);
     if (firstLook && !cancelled) {
         m_fill.Start(&m_records, &m_positions, &m_fingerprints,
-                     [path = m_inputPath](std::vector<OxFindAacGainsBitrate_s>& full, int (*stop)(void)) {
+                     [path = m_inputPath](int fd, std::vector<OxFindAacGainsBitrate_s>& full, int (*stop)(void)) {
                          OxAACWriteContext walk;
                          OxFindAacGainsBitrate_s* records = nullptr;
                          OxMPEG4AudioConfig config{};
-                         const long long count = walk.FindGainsOffsets(path.c_str(), &records, &config, stop, false);
+                         const long long count =
+                             walk.FindGainsOffsets(path.c_str(), &records, &config, stop, false, fd);
                          if (count > 0)
                              full.assign(records, records + count);
                          return count > 0;
@@ -353,6 +360,19 @@ bool OxAACWriteContext::GainUnknown(long long index) const
 
 int OxAACWriteContext::ReadSourcePacket(AVPacket* pkt)
 {
+    if (m_pAdts) {
+        // The scan's frames, where it found them.
+        const long long index = m_nextAdtsFrame;
+        if (index < 0 || index >= static_cast<long long>(m_records.size()))
+            return AVERROR_EOF;
+        const int64_t end = m_records[static_cast<size_t>(index)].end_offset;
+        const int64_t start = index > 0 ? m_records[static_cast<size_t>(index - 1)].end_offset : 0;
+        if (!m_pAdts->Read(m_positions[static_cast<size_t>(index)].pos, static_cast<int>(end - start), pkt))
+            return AVERROR(EIO);
+        pkt->stream_index = m_inputStreamIndex;
+        ++m_nextAdtsFrame;
+        return 0;
+    }
     if (m_pPending) {
         av_packet_move_ref(pkt, m_pPending);
         av_packet_free(&m_pPending);
@@ -407,6 +427,11 @@ bool OxAACWriteContext::SeekToFrame(long long start)
     if (m_positions.empty())
         return false;
     start = std::max(start, 0LL);
+    if (m_pAdts) {
+        const bool inside = start < static_cast<long long>(m_positions.size());
+        m_nextAdtsFrame = inside ? start : 0;
+        return inside;
+    }
     if (start < static_cast<long long>(m_positions.size())) {
         const FramePosition& target = m_positions[static_cast<size_t>(start)];
         if (SeekTo(target) && ReadUntil(target))
@@ -417,7 +442,7 @@ bool OxAACWriteContext::SeekToFrame(long long start)
     }
     // Leave the input at its start, so that counting frames still works: a
     // container whose timestamps do not tell the frames apart cannot seek
-    // back to its first one, so the input is opened again.
+    // back to its first one, so the demuxer is opened again over the file.
     CloseInput();
     input_aac_open(m_inputPath.c_str());
     return false;

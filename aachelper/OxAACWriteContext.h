@@ -6,10 +6,13 @@
 // Positions: the scan records every frame's byte position and timestamp, and
 // a writer seeks its source near a window's first frame and then reads until
 // the packet matches that record, so encoder priming (edit lists) or a
-// leading ID3v2 tag never shift a window.
+// leading ID3v2 tag never shift a window. ADTS frames the scan finds itself
+// (OxAdtsFrameReader), and a writer reads them where the scan found them.
 #pragma once
 
 #include "OxAacGainFill.h"
+#include "OxAacSourceFile.h"
+#include "OxAdtsFrameReader.h"
 #include "OxBitstreamFilterChain.h"
 #include "oxlibavlib.h"
 
@@ -18,6 +21,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,9 +37,11 @@ public:
     // Scans the file's AAC frames; the frame count, or 0 / a negative FFmpeg
     // error when the file cannot be used. With background, a stereo file's
     // records get their full levels on worker threads after the return
-    // (WaitForGains); without, the scan walks every frame itself.
+    // (WaitForGains); without, the scan walks every frame itself. With fd,
+    // the file is read through a duplicate of that descriptor, and path
+    // only names it.
     long long FindGainsOffsets(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
-                               int (*cancel)(void), bool background = true);
+                               int (*cancel)(void), bool background = true, int fd = -1);
     // Returns once the records of the last scan are complete; any thread.
     void WaitForGains();
     static void FreeGainsOffsets(OxFindAacGainsBitrate_s* records);
@@ -54,7 +60,10 @@ public:
 private:
     using FramePosition = OxAacFramePosition;
 
-    int input_aac_open(const char* path);
+    // Opens the demuxer over the source file, which it opens first when it
+    // is not open yet (by path, or as a duplicate of fd).
+    int input_aac_open(const char* path, int fd = -1);
+    // Closes the demuxer; the source file stays open.
     void CloseInput();
     // Parses the stream's config (object type 0 when there is none).
     void ReadInputConfig(const AVPacket* first);
@@ -92,6 +101,10 @@ private:
     long long m_windowStart = 0;
     long long m_windowCount = 0;
     long long m_position = 0;
+    OxAacSourceFile m_source;
+    AVIOContext* m_pInputIo = nullptr; // the demuxer's reads of m_source
+    std::unique_ptr<OxAdtsFrameReader> m_pAdts; // ADTS input's frames, read from m_source
+    long long m_nextAdtsFrame = 0;
     AVFormatContext* m_pDemuxer = nullptr;
     AVStream* m_pInputStream = nullptr;
     int m_inputStreamIndex = -1;

@@ -2,11 +2,7 @@
 
 #include "OxAacVolChange.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -52,11 +48,10 @@ OxAacGainFill::~OxAacGainFill()
     Stop();
 }
 
-bool OxAacGainFill::Open(const std::string& path)
+bool OxAacGainFill::Open(int fd)
 {
     Stop();
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
+    if (m_file.Open(nullptr, fd) < 0)
         return false;
     for (unsigned i = 0; i < Workers(); ++i) {
         m_chains.push_back(OxBitstreamFilterChain::AllocBitstreamFilters(kFilterList));
@@ -71,9 +66,7 @@ bool OxAacGainFill::Open(const std::string& path)
 void OxAacGainFill::Close()
 {
     m_chains.clear();
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_file.Close();
 }
 
 int OxAacGainFill::Bind(const AVStream* stream, const OxMPEG4AudioConfig& config)
@@ -91,7 +84,7 @@ void OxAacGainFill::Start(std::vector<OxFindAacGainsBitrate_s>* records,
                           FullWalk walk)
 {
     std::lock_guard<std::mutex> lock(m_joinMutex);
-    if (m_fd < 0 || m_chains.empty() || records->empty())
+    if (!m_file.IsOpen() || m_chains.empty() || records->empty())
         return;
     m_pRecords = records;
     m_pPositions = positions;
@@ -117,7 +110,7 @@ void OxAacGainFill::Run(FullWalk walk)
         return;
     std::vector<OxFindAacGainsBitrate_s> full;
     t_stop = &m_stop;
-    const bool walked = walk(full, StopRequested);
+    const bool walked = walk(m_file.Fd(), full, StopRequested);
     t_stop = nullptr;
     const std::vector<OxFindAacGainsBitrate_s>& records = *m_pRecords;
     if (!walked || full.size() != count)
@@ -200,10 +193,7 @@ bool OxAacGainFill::Measure(size_t index, OxBitstreamFilterChain* chain, AVPacke
         return false;
     if (blockStart < 0 || pos < blockStart || pos + size > blockStart + static_cast<int64_t>(block.size())) {
         block.resize(static_cast<size_t>(std::max(kBlockSize, size)));
-        ssize_t got;
-        do
-            got = ::pread(m_fd, block.data(), block.size(), pos);
-        while (got < 0 && errno == EINTR);
+        const int64_t got = OxAacSourceFile::ReadAt(m_file.Fd(), pos, block.data(), block.size());
         if (got < size) {
             blockStart = -1;
             return false;

@@ -7,13 +7,15 @@
 // at once, and this fill reads each remaining frame's bytes again by its
 // position and walks it in full on worker threads, while the program goes
 // on. Each worker runs its own filter chain, set up as the scan's was, so
-// the records end up exactly as one sequential walk makes them. The source
-// is opened before the scan reads it, so the fill reads the same file even
-// when its path changes meanwhile. A demuxer that resynchronises in damaged
-// ADTS data may report positions that miss the frame's bytes; a fingerprint
-// of each frame tells, and such a file is walked again in full instead.
+// the records end up exactly as one sequential walk makes them. The fill
+// reads through a duplicate of the scan's descriptor, so it reads the same
+// file even when its path changes meanwhile. A demuxer may report positions
+// that miss the frame's bytes (a parser's frames in MPEG-TS); a fingerprint
+// of each frame tells, and such a file is walked again in full instead,
+// through the same descriptor.
 #pragma once
 
+#include "OxAacSourceFile.h"
 #include "OxBitstreamFilterChain.h"
 #include "oxlibavlib.h"
 
@@ -21,7 +23,6 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -39,15 +40,17 @@ public:
     OxAacGainFill(const OxAacGainFill&) = delete;
     OxAacGainFill& operator=(const OxAacGainFill&) = delete;
 
-    // Opens the source for the workers and makes their chains; false when
-    // that fails (the scan then reads every level itself).
-    bool Open(const std::string& path);
+    // Takes a duplicate of the scan's descriptor for the workers and makes
+    // their chains; false when that fails (the scan then reads every level
+    // itself).
+    bool Open(int fd);
     // Binds the workers' chains as the scan binds its own; negative FFmpeg
     // error on failure.
     int Bind(const AVStream* stream, const OxMPEG4AudioConfig& config);
-    // A sequential walk of the whole file with full levels, into the
-    // records given; false when it fails or was cancelled.
-    using FullWalk = std::function<bool(std::vector<OxFindAacGainsBitrate_s>&, int (*cancel)(void))>;
+    // A sequential walk of the whole file, read through the descriptor
+    // given, with full levels, into the records given; false when it fails
+    // or was cancelled.
+    using FullWalk = std::function<bool(int fd, std::vector<OxFindAacGainsBitrate_s>&, int (*cancel)(void))>;
 
     // What the scan keeps of a frame's bytes to find them again.
     static uint32_t Fingerprint(const uint8_t* data, int size);
@@ -81,7 +84,7 @@ private:
                  int64_t& blockStart, int16_t* level, uint8_t* flags);
     void Close();
 
-    int m_fd = -1;
+    OxAacSourceFile m_file;
     std::vector<OxBitstreamFilterChain> m_chains;
     std::vector<OxFindAacGainsBitrate_s>* m_pRecords = nullptr;
     const std::vector<OxAacFramePosition>* m_pPositions = nullptr;

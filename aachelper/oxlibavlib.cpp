@@ -1,4 +1,4 @@
-// The library's nine exported C functions; everything else stays hidden.
+// The library's exported C functions; everything else stays hidden.
 #include "oxlibavlib.h"
 
 #include "OxAACWriteContext.h"
@@ -17,8 +17,8 @@ OX_EXPORT int init_aac_libav_library(void)
     return OxAACWriteContext::InitLibrary();
 }
 
-OX_EXPORT void* find_aac_gains_offsets2(const char* path, OxFindAacGainsBitrate_s** records,
-                                        OxMPEG4AudioConfig* config, long long* count, int (*cancel)(void))
+OX_EXPORT void* find_aac_gains_offsets_background(const char* path, OxFindAacGainsBitrate_s** records,
+                                                  OxMPEG4AudioConfig* config, long long* count, int (*cancel)(void))
 {
     OxFindAacGainsBitrate_s* ignoredRecords = nullptr;
     OxMPEG4AudioConfig ignoredConfig{};
@@ -27,6 +27,15 @@ OX_EXPORT void* find_aac_gains_offsets2(const char* path, OxFindAacGainsBitrate_
         handle->FindGainsOffsets(path, records ? records : &ignoredRecords, config ? config : &ignoredConfig, cancel);
     if (count)
         *count = frames;
+    return handle;
+}
+
+OX_EXPORT void* find_aac_gains_offsets2(const char* path, OxFindAacGainsBitrate_s** records,
+                                        OxMPEG4AudioConfig* config, long long* count, int (*cancel)(void))
+{
+    void* handle = find_aac_gains_offsets_background(path, records, config, count, cancel);
+    // Its callers take the records as final.
+    Handle(handle)->WaitForGains();
     return handle;
 }
 

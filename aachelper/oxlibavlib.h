@@ -2,7 +2,8 @@
  * oxlibavlib: the AAC helper library's C interface.
  *
  * The program loads this library at run time and resolves the nine
- * functions below by name; nothing else crosses between the two. Handles
+ * functions below by name, and the quick scan's two where the library has
+ * them; nothing else crosses between the two. Handles
  * (OxAACWriteContext) are opaque to the program. A scan handle owns the
  * file's demuxer and its per-frame records until close_aac_handle; a writer
  * keeps a pointer to the caller's OxMPEG4AudioConfig, which must outlive it.
@@ -36,8 +37,9 @@ typedef struct OxMPEG4AudioConfig {
 /* One scanned frame: its global gain, what the scan met on the way to it,
    and the running end offset (the audio stream's bytes up to the frame's
    end). A frame whose gain the gain step cannot read is kept, to be copied
-   as it is; damaged data the scan passed over before the frame is counted
-   in skipped_before. */
+   as it is. In front of the frame, skipped_before counts the frames (or
+   reads) the scan left out as damaged, skipped_bytes the bytes of damaged
+   data it passed over between ADTS frames. */
 #define OX_AAC_FRAME_GAIN_UNKNOWN 1   /* no gain change or silencing for it */
 #define OX_AAC_FRAME_STREAM_CHANGES 2 /* the last frame: rate or channels change after it */
 #pragma pack(push, 1)
@@ -46,6 +48,7 @@ typedef struct OxFindAacGainsBitrate_s {
     uint8_t flags;
     uint16_t skipped_before;
     int64_t end_offset;
+    uint32_t skipped_bytes;
 } OxFindAacGainsBitrate_s;
 #pragma pack(pop)
 
@@ -59,6 +62,9 @@ typedef void* (*find_aac_gains_offsets_t)(const char* path, OxFindAacGainsBitrat
 typedef void* (*find_aac_gains_offsets2_t)(const char* path, OxFindAacGainsBitrate_s** records,
                                            OxMPEG4AudioConfig* config, long long* count,
                                            int (*cancel)(void));
+typedef void* (*find_aac_gains_offsets_background_t)(const char* path, OxFindAacGainsBitrate_s** records,
+                                                     OxMPEG4AudioConfig* config, long long* count,
+                                                     int (*cancel)(void));
 typedef void (*free_aac_gains_offsets_t)(OxFindAacGainsBitrate_s* records);
 typedef int (*wait_aac_gains_offsets_t)(void* handle);
 typedef void* (*init_aac_write_next_file_frames_t)(void* writer, void* source, const char* path,
@@ -74,14 +80,19 @@ typedef int (*close_aac_handle_t)(void* handle);
 int init_aac_libav_library(void);
 void* find_aac_gains_offsets(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
                              long long* count);
+/* The records are complete and final when it returns. */
 void* find_aac_gains_offsets2(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
                               long long* count, int (*cancel)(void));
+/* The quick scan: the same, but it returns once every frame's position and
+   size are known; the global_gain and OX_AAC_FRAME_GAIN_UNKNOWN of a stereo
+   file's records are completed on worker threads afterwards, and change
+   until wait_aac_gains_offsets returns. */
+void* find_aac_gains_offsets_background(const char* path, OxFindAacGainsBitrate_s** records,
+                                        OxMPEG4AudioConfig* config, long long* count, int (*cancel)(void));
 void free_aac_gains_offsets(OxFindAacGainsBitrate_s* records);
-/* A scan returns once every frame's position and size are known; the
-   global_gain and OX_AAC_FRAME_GAIN_UNKNOWN of a stereo file's records are
-   completed on worker threads afterwards. This returns once they are
-   complete (0), or -1 for no handle. Writers wait by themselves where they
-   need the records; closing the handle stops the fill. */
+/* Returns once a scan's records are complete (0), or -1 for no handle.
+   Writers wait by themselves where they need the records; closing the
+   handle stops the fill. */
 int wait_aac_gains_offsets(void* handle);
 void* init_aac_write_next_file_frames(void* writer, void* source, const char* path, long long start,
                                       long long count, int raw, OxMPEG4AudioConfig* config);

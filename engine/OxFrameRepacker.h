@@ -36,13 +36,6 @@ public:
     virtual OxFrameSizeInfoPtr GetFramesSizeInfo() = 0;
 
 protected:
-    // What a scan that did not take every frame of the file tells the user:
-    // the frames left out as damaged (count and the time of the first) and,
-    // when the table ends before the file does (cutFrame 0 or more), the
-    // time of the cut and its reason. "" when nothing was left out.
-    static QString ScanNotice(OxFrameSizeInfo* format, qint64 skipped, qint64 firstSkipped, qint64 cutFrame,
-                              const QString& cutReason);
-
     qint64 m_totalFileFrames = 0;
     OxOpaqueAudioFileInfoPtr m_pOpaqueAudioFileInfo;
 };

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
         auto start = std::chrono::steady_clock::now();
         OxFindAacGainsBitrate_s* records = nullptr;
         OxMPEG4AudioConfig config{};
-        void* handle = find_aac_gains_offsets(path.c_str(), &records, &config, &frames);
+        void* handle = find_aac_gains_offsets_background(path.c_str(), &records, &config, &frames, nullptr);
         scanBest = std::min(scanBest, Seconds(start));
         wait_aac_gains_offsets(handle);
         fillBest = std::min(fillBest, Seconds(start));

@@ -4,6 +4,7 @@
 #include "OxAacOpaqueAudioFileInfo.h"
 #include "OxFilePath.h"
 #include "OxLibavLoad.h"
+#include "OxScanNotice.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 int qthread_interrupted()
 {
@@ -59,16 +62,17 @@ qint64 OxAACFrameRepacker::FindGainsOffsets(const QString& path, QString& error)
     OxMPEG4AudioConfig config = {};
     long long count = 0;
     // The handle of a failed scan too, so that it is closed with the table.
-    info->m_opaqueAacFramesHandle = library->find_aac_gains_offsets2(
+    info->m_opaqueAacFramesHandle = library->find_aac_gains_offsets_background(
         QFile::encodeName(absolutePath).constData(), &records, &config, &count, qthread_interrupted);
     // A failed scan may give the library's error code as its count.
     count = std::max(count, 0LL);
-    qint64 skipped = 0;
-    qint64 firstSkipped = 0;
-    qint64 cut = -1;
     if (count >= 1) {
         m_pFramesSizeInfo.reset(new OxAACFrameSizeInfo(config));
         m_pGainFrameInfo.reset(new OxAACGainFrameInfo[count]);
+        OxScanNotice notice(m_pFramesSizeInfo.get());
+        qint64 skipped = 0;
+        qint64 firstSkipped = 0;
+        std::vector<std::pair<qint64, qint64>> damaged; // frame behind the place, bytes skipped
         qint64 previousEnd = 0;
         for (long long i = 0; i < count; ++i) {
             const OxFindAacGainsBitrate_s& r = records[i];
@@ -79,19 +83,26 @@ qint64 OxAACFrameRepacker::FindGainsOffsets(const QString& path, QString& error)
             if (r.skipped_before > 0 && skipped == 0)
                 firstSkipped = i;
             skipped += r.skipped_before;
+            if (r.skipped_bytes > 0)
+                damaged.emplace_back(i, r.skipped_bytes);
         }
+        notice.SetLeftOut(skipped, firstSkipped);
+        // What the skipped bytes would have played for, at the stream's
+        // average bit rate.
+        const qint64 tableMs = count * m_pFramesSizeInfo->GetSamplesPerFrame() * 1000
+            / std::max(m_pFramesSizeInfo->GetSampleRate(), 1);
+        for (const auto& place : damaged)
+            notice.AddDamagedPlace(place.first, place.second * tableMs / std::max<qint64>(previousEnd, 1));
         if (records[count - 1].flags & OX_AAC_FRAME_STREAM_CHANGES)
-            cut = count;
+            notice.SetCut(count, QCoreApplication::translate("OxAACFrameRepacker",
+                                                             "the sample rate or the channels change there."));
+        error = notice.Text();
         m_pPendingRecords = records;
         m_pScanLibrary = library;
     }
     // The records belong to the handle until it is closed; this only tells the library.
     library->free_aac_gains_offsets(records);
     m_totalFileFrames = count;
-    if (count >= 1)
-        error = ScanNotice(m_pFramesSizeInfo.get(), skipped, firstSkipped, cut,
-                           QCoreApplication::translate("OxAACFrameRepacker",
-                                                       "the sample rate or the channels change there."));
     return count;
 }
 

@@ -50,8 +50,9 @@ void OxLibavLoad::Load(const QString& libraryPath)
         && find(m_initWrite, "init_aac_write_next_file_frames") && find(m_writeNextFrame, "aac_write_next_frame")
         && find(m_writeFrame, "aac_write_frame") && find(m_closeWrite, "close_aac_write")
         && find(m_closeHandle, "close_aac_handle")) {
-        // Optional: a library without it completes its records in the scan.
-        find(m_waitGainsOffsets, "wait_aac_gains_offsets");
+        // Optional: without them find_aac_gains_offsets2 scans, complete at once.
+        if (find(m_waitGainsOffsets, "wait_aac_gains_offsets"))
+            find(m_findGainsOffsetsBackground, "find_aac_gains_offsets_background");
         m_available = m_init();
     }
 }
@@ -66,6 +67,15 @@ void* OxLibavLoad::find_aac_gains_offsets2(const char* path, OxFindAacGainsBitra
                                            OxMPEG4AudioConfig* config, long long* count, int (*cancel)(void))
 {
     return m_available && m_findGainsOffsets2 ? m_findGainsOffsets2(path, records, config, count, cancel) : nullptr;
+}
+
+void* OxLibavLoad::find_aac_gains_offsets_background(const char* path, OxFindAacGainsBitrate_s** records,
+                                                     OxMPEG4AudioConfig* config, long long* count,
+                                                     int (*cancel)(void))
+{
+    if (m_available && m_findGainsOffsetsBackground)
+        return m_findGainsOffsetsBackground(path, records, config, count, cancel);
+    return find_aac_gains_offsets2(path, records, config, count, cancel);
 }
 
 void OxLibavLoad::free_aac_gains_offsets(OxFindAacGainsBitrate_s* records)

@@ -2,8 +2,9 @@
 //
 // The program never calls the library directly: it resolves the nine
 // functions by name and calls them through the wrappers below. When the
-// library or any function is missing every wrapper answers as a failed call,
-// so AAC files cannot be opened, played or written while MP3 work goes on.
+// library or any of the nine is missing every wrapper answers as a failed
+// call, so AAC files cannot be opened, played or written while MP3 work goes
+// on. The quick scan's two functions are optional.
 // One loader exists in the process (gp_OxLibavLoad), made on first use (the
 // first AAC file, AAC encoder or the list of encoders) rather than at start,
 // since the library pulls in FFmpeg; it is never unloaded.
@@ -31,10 +32,15 @@ public:
                                  long long* count);
     void* find_aac_gains_offsets2(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
                                   long long* count, int (*cancel)(void));
+    // The quick scan, whose records wait_aac_gains_offsets completes; a
+    // library without it scans with find_aac_gains_offsets2, whose records
+    // are complete at once.
+    void* find_aac_gains_offsets_background(const char* path, OxFindAacGainsBitrate_s** records,
+                                            OxMPEG4AudioConfig* config, long long* count, int (*cancel)(void));
     void free_aac_gains_offsets(OxFindAacGainsBitrate_s* records);
     // Returns once the scan's records are complete (the library completes a
     // stereo file's gains in the background); 0, or -1 for no handle or no
-    // library. A library without the function completes them in the scan.
+    // library. A library without the quick scan completes them in the scan.
     int wait_aac_gains_offsets(void* handle);
     void* init_aac_write_next_file_frames(void* writer, void* source, const char* path, long long start,
                                           long long count, int raw, OxMPEG4AudioConfig* config);
@@ -59,6 +65,7 @@ private:
     close_aac_write_t m_closeWrite = nullptr;
     close_aac_handle_t m_closeHandle = nullptr;
     wait_aac_gains_offsets_t m_waitGainsOffsets = nullptr;
+    find_aac_gains_offsets_background_t m_findGainsOffsetsBackground = nullptr;
 };
 
 // The process's one loader; made by OxLoadedLibav (tests may install their own first).

@@ -155,22 +155,26 @@ TEST_F(AacHelper, UnusableFilesFailWithoutCrash)
     const std::string truncatedM4a = T::TempPath("truncated.m4a");
     const std::string empty = T::TempPath("empty.aac");
     const auto m4a = T::ReadFile(T::Fixture("lc_stereo_44100_64.m4a"));
+    ASSERT_FALSE(m4a.empty());
     T::WriteFile(truncatedM4a, m4a.data(), m4a.size() / 2);
     T::WriteFile(empty, nullptr, 0);
     struct Case {
         std::string path;
         bool negative; // else 0
+        bool fixture;  // a file that must be there: a missing one fails too
     } cases[] = {
-        {T::Fixture("six_channels.aac"), false},
-        {T::Fixture("not_aac.mp3"), true},
-        {T::Fixture("alac.m4a"), true},
-        {T::Fixture("text.aac"), true},
-        {T::Fixture("missing.aac"), true},
-        {"", true},
-        {truncatedM4a, true},
-        {empty, true},
+        {T::Fixture("six_channels.aac"), false, true},
+        {T::Fixture("not_aac.mp3"), true, true},
+        {T::Fixture("alac.m4a"), true, true},
+        {T::Fixture("text.aac"), true, true},
+        {T::Fixture("missing.aac"), true, false},
+        {"", true, false},
+        {truncatedM4a, true, false},
+        {empty, true, false},
     };
     for (const Case& c : cases) {
+        if (c.fixture)
+            ASSERT_FALSE(T::ReadFile(c.path).empty()) << c.path;
         Scan scan(c.path);
         ASSERT_NE(scan.handle, nullptr) << c.path;
         if (c.negative)
@@ -186,6 +190,7 @@ TEST_F(AacHelper, TruncatedAdtsGivesItsCompleteFrames)
 {
     const auto bytes = T::ReadFile(T::Fixture("lc_stereo_44100_128.aac"));
     const auto packets = T::ProbePackets(T::Fixture("lc_stereo_44100_128.aac"));
+    ASSERT_GT(packets.size(), 41u);
     // Cut inside frame 40.
     const size_t cut = static_cast<size_t>(packets[40].pos + packets[40].size / 2);
     const std::string truncated = T::TempPath("truncated.aac");
@@ -196,6 +201,51 @@ TEST_F(AacHelper, TruncatedAdtsGivesItsCompleteFrames)
     const std::string out = T::TempPath("truncated_copy.aac");
     ASSERT_TRUE(WriteWindows(out, {{&scan, 0, 40}}));
     EXPECT_EQ(T::FrameHashes(out), Slice(T::FrameHashes(T::Fixture("lc_stereo_44100_128.aac")), 0, 40));
+}
+
+TEST_F(AacHelper, ScanRecordsAreFinalWhenTheScanReturns)
+{
+    using ScanFunction = void* (*)(const char*, OxFindAacGainsBitrate_s**, OxMPEG4AudioConfig*, long long*);
+    const std::pair<const char*, ScanFunction> entries[] = {
+        {"find_aac_gains_offsets2",
+         [](const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config, long long* count) {
+             return find_aac_gains_offsets2(path, records, config, count, nullptr);
+         }},
+        {"find_aac_gains_offsets", find_aac_gains_offsets},
+    };
+    const auto differing = [](const OxFindAacGainsBitrate_s* a, const OxFindAacGainsBitrate_s* b, long long count) {
+        long long n = 0;
+        for (long long i = 0; i < count; ++i)
+            n += std::memcmp(&a[i], &b[i], sizeof(OxFindAacGainsBitrate_s)) != 0;
+        return n;
+    };
+    // Stereo files, whose levels the quick scan completes on worker threads.
+    for (const char* file : {"long_stereo_44100.aac", "lc_stereo_44100_64.m4a", "lc_stereo_48000_192.m4a"}) {
+        const std::string path = T::Fixture(file);
+        OxFindAacGainsBitrate_s* quick = nullptr;
+        OxMPEG4AudioConfig quickConfig{};
+        long long quickCount = 0;
+        void* quickHandle = find_aac_gains_offsets_background(path.c_str(), &quick, &quickConfig, &quickCount, nullptr);
+        ASSERT_GT(quickCount, 0) << file;
+        ASSERT_EQ(wait_aac_gains_offsets(quickHandle), 0);
+        for (const auto& [name, scanFunction] : entries) {
+            SCOPED_TRACE(std::string(file) + ", " + name);
+            OxFindAacGainsBitrate_s* records = nullptr;
+            OxMPEG4AudioConfig config{};
+            long long count = 0;
+            void* handle = scanFunction(path.c_str(), &records, &config, &count);
+            ASSERT_EQ(count, quickCount);
+            const std::vector<OxFindAacGainsBitrate_s> atReturn(records, records + count);
+            // Nothing changes them afterwards, neither a wait nor the time a fill would take.
+            EXPECT_EQ(wait_aac_gains_offsets(handle), 0);
+            usleep(100000);
+            EXPECT_EQ(differing(atReturn.data(), records, count), 0);
+            // They are the complete records the quick scan ends with.
+            EXPECT_EQ(differing(atReturn.data(), quick, count), 0);
+            close_aac_handle(handle);
+        }
+        close_aac_handle(quickHandle);
+    }
 }
 
 namespace {

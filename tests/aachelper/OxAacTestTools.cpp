@@ -114,6 +114,23 @@ std::vector<float> OxAacTestTools::Decode(const std::string& path, int* channels
     return samples;
 }
 
+std::vector<OxAacTestTools::AdtsFrame> OxAacTestTools::AdtsFrames(const uint8_t* data, size_t size)
+{
+    std::vector<AdtsFrame> frames;
+    for (size_t at = 0; at + 7 <= size;) {
+        const uint8_t* h = data + at;
+        if (h[0] != 0xff || (h[1] & 0xf6) != 0xf0)
+            break;
+        const size_t length = size_t(h[3] & 3) << 11 | size_t(h[4]) << 3 | h[5] >> 5;
+        const size_t header = (h[1] & 1) ? 7 : 9;
+        if (length <= header || at + length > size)
+            break;
+        frames.push_back({at, length, header});
+        at += length;
+    }
+    return frames;
+}
+
 std::vector<uint8_t> OxAacTestTools::ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -15,6 +15,11 @@ public:
         int64_t pos;
         int64_t pts;
     };
+    struct AdtsFrame {
+        size_t offset;
+        size_t length; // the header included
+        size_t header; // 7, or 9 with a CRC
+    };
 
     static std::string Fixture(const std::string& name);
     // A fresh file name in a per-process temporary folder.
@@ -31,6 +36,10 @@ public:
     // ffmpeg's error output.
     static std::vector<float> Decode(const std::string& path, int* channels, std::string* errors = nullptr,
                                      bool ignoreEditList = false);
+
+    // The ADTS frames from the start of the bytes, one behind the other,
+    // up to the first place that holds no header or a frame cut short.
+    static std::vector<AdtsFrame> AdtsFrames(const uint8_t* data, size_t size);
 
     static std::vector<uint8_t> ReadFile(const std::string& path);
     static void WriteFile(const std::string& path, const uint8_t* data, size_t size);

@@ -9,6 +9,7 @@
 #include "EngineTestMedia.h"
 
 #include "Mp3TestTools.h"
+#include "OxAACFrameRepacker.h"
 #include "OxAacTestTools.h"
 #include "OxFrameSizeInfo.h"
 #include "OxLibavLoad.h"
@@ -27,14 +28,15 @@
 #include <iostream>
 #include <memory>
 #include <random>
+#include <set>
 
 namespace {
 
 using T = OxAacTestTools;
 
-// What the user is told: nothing, the cut at a change of format, AAC
-// frames left out, or one damaged place skipped.
-enum class Notice { None, Cut, Skipped, Place };
+// What the user is told: nothing, the cut at a change of format, or one
+// damaged place skipped.
+enum class Notice { None, Cut, Place };
 
 struct DamagedCase
 {
@@ -46,9 +48,8 @@ struct DamagedCase
     int extraPackets;
     // Frames taken up to the cut (0: no cut).
     int cutFrames;
-    // AAC: frames at least taken (the source has 1,035; ffprobe stops at
-    // some damage the scan passes over).
-    int minFrames;
+    // AAC: frames taken, but for a cut file (the source has 1,035).
+    int aacFrames;
     // Whether the damage shows in the stream's structure, so that the
     // export decodes without a complaint. Damage that looks like audio
     // (side information garbled into valid values, a frame cut out of a
@@ -70,8 +71,8 @@ const DamagedCase kCases[] = {
     {"joined_rates.mp3", Notice::Cut, -1, 300, 0, true},
     {"joined_layouts.mp3", Notice::Cut, -1, 300, 0, true},
     {"joined_layer2.mp3", Notice::Cut, -1, 300, 0, true},
-    {"adts_header_damaged.aac", Notice::Skipped, -1, 0, 1025, true},
-    {"adts_zero_length.aac", Notice::Skipped, -1, 0, 1034, true},
+    {"adts_header_damaged.aac", Notice::Place, -1, 0, 1034, true},
+    {"adts_zero_length.aac", Notice::Place, -1, 0, 1034, true},
     {"adts_rate_change.aac", Notice::Cut, -1, 200, 0, true},
     {"adts_channel_change.aac", Notice::Cut, -1, 200, 0, true},
     {"m4a_sample_damaged.m4a", Notice::None, 0, 0, 1035, false},
@@ -105,6 +106,17 @@ int silentFramesOf(const QString& path, int channels)
     int decodedChannels = 0;
     const std::vector<float> pcm = T::Decode(path.toStdString(), &decodedChannels, nullptr, true);
     return silentFrames(pcm, decodedChannels ? decodedChannels : channels, 1024);
+}
+
+std::vector<T::AdtsFrame> adtsFrames(const QByteArray& bytes)
+{
+    return T::AdtsFrames(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+}
+
+// A frame's raw AAC data, its ADTS header left out.
+QByteArray payload(const QByteArray& bytes, const T::AdtsFrame& frame)
+{
+    return bytes.mid(int(frame.offset + frame.header), int(frame.length - frame.header));
 }
 
 int complaintsOf(const QString& path)
@@ -160,11 +172,6 @@ TEST_P(DamagedMediaTest, OpensAndExportsWithoutLosingAudio)
             << notice.toStdString();
         EXPECT_EQ(frames, c.cutFrames);
         EXPECT_GT(packets, frames);
-    } else if (c.notice == Notice::Skipped) {
-        // AAC frames passed over as damaged are told; ffprobe may stop there.
-        EXPECT_TRUE(notice.contains("damaged frame")) << notice.toStdString();
-        EXPECT_GE(frames, c.minFrames);
-        EXPECT_GE(frames, std::min(packets, qint64(c.minFrames)));
     } else {
         if (c.notice == Notice::Place)
             EXPECT_EQ(damagedPlaces(notice).size(), 1u) << notice.toStdString();
@@ -173,7 +180,7 @@ TEST_P(DamagedMediaTest, OpensAndExportsWithoutLosingAudio)
         if (isMp3(source))
             EXPECT_EQ(packets - frames, c.extraPackets);
         else
-            EXPECT_EQ(frames, c.minFrames);
+            EXPECT_EQ(frames, c.aacFrames);
     }
 
     // The whole file exported.
@@ -240,17 +247,12 @@ TEST_P(DamagedMediaTest, OpensAndExportsWithoutLosingAudio)
         ffmpeg.waitForFinished(-1);
         const QByteArray adts = ffmpeg.readAllStandardOutput();
         const QByteArray in = readFile(source);
-        qint64 count = 0;
-        for (int at = 0; at + 7 <= adts.size(); ++count) {
-            const auto byte = [&](int i) { return int(uint8_t(adts[at + i])); };
-            ASSERT_EQ(byte(0), 0xff);
-            const int length = ((byte(3) & 3) << 11) | (byte(4) << 3) | (byte(5) >> 5);
-            const int header = (byte(1) & 1) ? 7 : 9;
-            ASSERT_GT(length, header);
-            EXPECT_GE(in.indexOf(adts.mid(at + header, length - header)), 0) << "frame " << count;
-            at += length;
-        }
-        EXPECT_EQ(count, frames);
+        const std::vector<T::AdtsFrame> out = adtsFrames(adts);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back().offset + out.back().length, size_t(adts.size()));
+        for (size_t i = 0; i < out.size(); ++i)
+            EXPECT_GE(in.indexOf(payload(adts, out[i])), 0) << "frame " << i;
+        EXPECT_EQ(qint64(out.size()), frames);
     }
 }
 
@@ -300,18 +302,18 @@ const JunkCase kJunkCases[] = {
 
 constexpr double kFrameMs = 1152 * 1000.0 / 44100;
 
-// The bytes put over the file at one place. Fake frames: MPEG-1 Layer III
-// headers of 128 kbit/s at 48 kHz, one every 384 bytes (their frame
-// length), with random bytes between them.
-QByteArray junkBytes(const JunkCase& c, int percent)
+// The bytes put over the file at one place. Fake frames: headers of 384-byte
+// frames at 48 kHz (MPEG-1 Layer III at 128 kbit/s, or the header given),
+// one every 384 bytes, with random bytes between them.
+QByteArray junkBytes(const JunkCase& c, int percent, const QByteArray& fakeHeader = QByteArray("\xff\xfb\x94\x44", 4))
 {
     std::mt19937 random(uint32_t(c.bytes + percent));
     QByteArray junk(c.bytes, '\0');
     for (char& byte : junk)
         byte = char(random() & 0xff);
     if (c.junk == Junk::FakeHeaders)
-        for (int at = 0; at + 4 <= junk.size(); at += 384)
-            junk.replace(at, 4, QByteArray("\xff\xfb\x94\x44", 4));
+        for (int at = 0; at + fakeHeader.size() <= junk.size(); at += 384)
+            junk.replace(at, fakeHeader.size(), fakeHeader);
     return junk;
 }
 
@@ -430,5 +432,148 @@ TEST_P(JunkInTheMiddleTest, IsSkippedAndNamedUnlessTheFormatReallyChanges)
 
 INSTANTIATE_TEST_SUITE_P(Table, JunkInTheMiddleTest, testing::ValuesIn(kJunkCases),
                          [](const testing::TestParamInfo<JunkCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The same junk over ADTS files, stereo and mono (fake frames with ADTS
+// headers of 48 kHz stereo). Behind junk the scan takes the first frame that
+// the next ones follow: every frame the junk leaves whole is kept, no junk
+// is taken for a frame (the export holds only frames of the source, byte for
+// byte), and each area is named as one damaged place. The frames are judged
+// against the clean file's own frames, walked here by their headers.
+struct AdtsJunkCase
+{
+    JunkCase junk;
+    const char* base;
+};
+
+std::vector<AdtsJunkCase> adtsJunkCases()
+{
+    std::vector<AdtsJunkCase> cases;
+    for (const JunkCase& c : kJunkCases) {
+        if (c.junk == Junk::RealChange)
+            continue;
+        for (const char* base : {"junk_base.aac", "junk_base_mono.aac"})
+            cases.push_back({c, base});
+    }
+    return cases;
+}
+
+void PrintTo(const AdtsJunkCase& c, std::ostream* os)
+{
+    *os << c.junk.name << " over " << c.base;
+}
+
+class AdtsJunkTest : public testing::TestWithParam<AdtsJunkCase>
+{
+};
+
+TEST_P(AdtsJunkTest, KeepsEveryFrameOutsideTheJunkAndNamesEachPlace)
+{
+    const JunkCase& c = GetParam().junk;
+    const QByteArray base = readFile(damaged(GetParam().base));
+    const std::vector<T::AdtsFrame> clean = adtsFrames(base);
+    ASSERT_GT(clean.size(), 5000u);
+    ASSERT_EQ(clean.back().offset + clean.back().length, size_t(base.size()));
+
+    QByteArray bytes = base;
+    std::vector<std::pair<size_t, size_t>> areas;
+    for (int percent : c.percents) {
+        const size_t at = size_t(base.size()) * size_t(percent) / 100;
+        ASSERT_LT(at + size_t(c.bytes), size_t(base.size()));
+        bytes.replace(int(at), c.bytes, junkBytes(c, percent, QByteArray("\xff\xf1\x4c\x80\x30\x1f\xfc", 7)));
+        areas.emplace_back(at, at + size_t(c.bytes));
+    }
+    // The clean frames the junk leaves whole, and those in front of each area.
+    const auto outside = [&](const T::AdtsFrame& f) {
+        return std::none_of(areas.begin(), areas.end(),
+                            [&](const auto& area) { return f.offset < area.second && f.offset + f.length > area.first; });
+    };
+    std::vector<QByteArray> kept;
+    std::vector<qint64> keptSizes;
+    std::set<QByteArray> real;
+    for (const T::AdtsFrame& f : clean) {
+        real.insert(payload(base, f));
+        if (outside(f)) {
+            kept.push_back(payload(base, f));
+            keptSizes.push_back(qint64(f.length));
+        }
+    }
+    std::vector<qint64> before;
+    for (const auto& area : areas)
+        before.push_back(std::count_if(clean.begin(), clean.end(),
+                                       [&](const T::AdtsFrame& f) { return outside(f) && f.offset < area.first; }));
+    QTemporaryDir dir;
+    const QString source = dir.filePath("damaged.aac");
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    bool heaac = false;
+    QString notice;
+    OxAudioFilePtr file = OxOpenAudioFile_Factory(source, heaac, notice);
+    ASSERT_TRUE(file);
+    const qint64 frames = file->GetTotalFrames();
+    ASSERT_GT(frames, 0) << notice.toStdString();
+
+    // The table: the sizes of the frames outside the junk, in order.
+    const OxAACGainFrameInfo* table =
+        dynamic_cast<OxAACFrameRepacker&>(*file->GetFrameRepacker()).GetSizeFrameInfo();
+    std::vector<qint64> sizes;
+    for (qint64 i = 0; i < frames; ++i)
+        sizes.push_back(table[i].size);
+
+    // The whole file exported: the frames outside the junk, byte for byte.
+    OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(file->GetAudioFragment(0, -1, OxFragmentNormal));
+    list->Append(file->GetAudioFragment(0, -1, OxFragmentNormal));
+    const QString target = dir.filePath("export.aac");
+    ASSERT_EQ(OxWriteHeaderAndFrames_Factory(list, target), QString());
+    const QByteArray exported = readFile(target);
+    std::vector<QByteArray> out;
+    for (const T::AdtsFrame& f : adtsFrames(exported))
+        out.push_back(payload(exported, f));
+    const qint64 junkOut = std::count_if(out.begin(), out.end(), [&](const QByteArray& f) { return !real.count(f); });
+    // Frames outside the junk the export lacks, matched in order.
+    qint64 lost = 0;
+    for (size_t k = 0, o = 0; k < kept.size(); ++k) {
+        const auto found = std::find(out.begin() + long(o), out.end(), kept[k]);
+        if (found == out.end())
+            ++lost;
+        else
+            o = size_t(found - out.begin()) + 1;
+    }
+    std::cout << c.name << " (" << GetParam().base << "): " << frames << " frames, " << kept.size()
+              << " outside the junk, " << lost << " of them lost, " << junkOut << " junk frames exported; "
+              << notice.toStdString() << "\n";
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(junkOut, 0);
+    EXPECT_EQ(sizes, keptSizes);
+    EXPECT_TRUE(out == kept);
+
+    // One place per area, where its frames are missing from the table, as
+    // long as the junk plays at the stream's rate (within a frame or two
+    // either way: frames the junk covers only in part, rounding).
+    const double frameMs = 1024 * 1000.0 / 44100;
+    const double bytesPerFrame = double(base.size()) / double(clean.size());
+    EXPECT_FALSE(notice.contains("opened only up to")) << notice.toStdString();
+    EXPECT_FALSE(notice.contains("left out")) << notice.toStdString();
+    const std::vector<std::pair<qint64, qint64>> places = damagedPlaces(notice);
+    ASSERT_EQ(places.size(), areas.size()) << notice.toStdString();
+    for (size_t i = 0; i < places.size(); ++i) {
+        EXPECT_NEAR(places[i].first, before[i] * frameMs, frameMs + 10) << notice.toStdString();
+        const double lostMs = c.bytes / bytesPerFrame * frameMs;
+        EXPECT_NEAR(places[i].second - places[i].first, lostMs, 2 * frameMs + 20 + lostMs / 50) << notice.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AdtsJunkTest, testing::ValuesIn(adtsJunkCases()),
+                         [](const testing::TestParamInfo<AdtsJunkCase>& info) {
+                             return std::string(info.param.junk.name)
+                                 + (std::string(info.param.base).find("mono") != std::string::npos ? "_mono" : "_stereo");
+                         });
 
 } // namespace

@@ -182,4 +182,36 @@ TEST(BackgroundFillLifetime, SourcesClosedWhileTheirFillRuns)
     }
 }
 
+// The quick scan goes through the library's own entry point; a library
+// without it scans with find_aac_gains_offsets2, complete at once. Either
+// way the document gives the bytes it gives with the library itself.
+TEST(BackgroundFillLibraries, QuickScanOnlyWhereTheLibraryHasIt)
+{
+    const QString path = QString(FRAMELACE_FIXTURES) + "/aac/lc_stereo_44100_128.aac";
+    const Outputs direct = outputsOf(path, false);
+    ASSERT_FALSE(direct.empty());
+    const struct {
+        const char* library;
+        int quickScans;
+        int completeScans;
+    } cases[] = {
+        {FRAMELACE_FORWARDING_LIBRARY, 1, 0},
+        {FRAMELACE_FORWARDING_LIBRARY_WITHOUT_QUICK_SCAN, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        OxLibavLoad loader{QString(c.library)};
+        ASSERT_TRUE(loader.IsAvailable());
+        const auto scans = reinterpret_cast<int (*)(int)>(loader.resolve("forwarded_scans"));
+        ASSERT_TRUE(scans);
+        OxLibavLoad* const library = gp_OxLibavLoad;
+        gp_OxLibavLoad = &loader;
+        const Outputs forwarded = outputsOf(path, false);
+        gp_OxLibavLoad = library;
+        EXPECT_EQ(scans(1), c.quickScans);
+        EXPECT_EQ(scans(0), c.completeScans);
+        EXPECT_EQ(forwarded, direct);
+    }
+}
+
 } // namespace

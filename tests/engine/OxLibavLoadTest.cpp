@@ -22,6 +22,7 @@ void expectUnavailable(OxLibavLoad& loader)
     long long count = 0;
     EXPECT_EQ(loader.find_aac_gains_offsets2("x.aac", &records, &config, &count, nullptr), nullptr);
     EXPECT_EQ(loader.find_aac_gains_offsets("x.aac", &records, &config, &count), nullptr);
+    EXPECT_EQ(loader.find_aac_gains_offsets_background("x.aac", &records, &config, &count, nullptr), nullptr);
     EXPECT_EQ(loader.init_aac_write_next_file_frames(nullptr, nullptr, "", 0, 1, 0, &config), nullptr);
     int length = 1234;
     unsigned char out[16];

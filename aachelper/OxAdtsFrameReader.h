@@ -1,0 +1,72 @@
+// The frames of an ADTS file, found by the library itself.
+//
+// FFmpeg's ADTS demuxer syncs on the first header it meets in damaged data
+// and trusts the length written there, so a false header in junk passes
+// for a frame and swallows the real frames behind it. Here a frame counts
+// only when the next one follows it (or the file ends, or a tag begins
+// there), or, where the next header is damaged, when its own syntax ends
+// exactly at its length; behind damage the walk takes the first frame that
+// several more follow, and a header of another format starts a new stream
+// only when several frames of that format follow one another, the first of
+// them whole. The bytes passed over are damaged data, unless they begin with
+// a tag.
+#pragma once
+
+extern "C" {
+#include <libavcodec/packet.h>
+}
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class OxAdtsFrameReader {
+public:
+    // Reads through the descriptor, which stays the caller's.
+    explicit OxAdtsFrameReader(int fd);
+
+    struct Frame {
+        int64_t pos;
+        int size; // the header included
+        int64_t skipped; // damaged bytes passed over in front of it
+    };
+    enum Result { kFrame, kEnd, kNewFormat };
+
+    // The next frame from where the last one ended: kEnd at the end of the
+    // file, kNewFormat where a stream of another format begins.
+    Result Next(Frame* frame);
+    // The bytes of the frame at pos into pkt; false when they cannot be read.
+    bool Read(int64_t pos, int size, AVPacket* pkt);
+
+private:
+    struct Header {
+        // The bits every frame of a stream repeats: MPEG version, layer,
+        // CRC presence, profile, sampling index and channel configuration.
+        uint32_t format;
+        int length;
+        int headerSize;
+        int samplingIndex;
+    };
+    static bool ParseHeader(const uint8_t* bytes, size_t available, Header* header);
+
+    // The bytes from offset on: how many of at most length the file holds
+    // there (length no more than the buffer).
+    size_t Load(int64_t offset, size_t length, const uint8_t** bytes);
+    // Whether count frames of the format follow one another from pos on,
+    // each whole, and behind the last the next header of the format, a tag
+    // or the end of the file; a stream that ends sooner holds on.
+    bool Follow(int64_t pos, uint32_t format, int count);
+    // Whether the raw frame behind the header at pos ends exactly where
+    // its length says.
+    bool IsWhole(int64_t pos, const Header& header);
+    // The length of an ID3v2 tag at pos; 0 when there is none.
+    int64_t Id3v2Length(int64_t pos);
+
+    int m_fd;
+    int64_t m_fileSize = 0;
+    std::vector<uint8_t> m_buffer;
+    int64_t m_bufferStart = 0;
+    size_t m_bufferSize = 0;
+    uint32_t m_format = 0; // the stream's fixed header bits; 0 before the first frame
+    int64_t m_next = 0;    // where the last frame ended
+};
