@@ -126,7 +126,7 @@ OxTagInfo RichTags()
     tags.album = QStringLiteral("Album");
     tags.track = 5;
     tags.year = 2021;
-    tags.artwork = OxTagInfo::FindExistingArtwork(new OxByteArray(ReadFile(fixturePath("tags", "cover.png"))));
+    tags.artwork = OxTagInfo::FindExistingArtwork(new OxByteArray(fixtureBytes("tags", "cover.png")));
     return tags;
 }
 

@@ -137,7 +137,7 @@ TEST_F(ExportTest, SelectionsCopyExactlyTheirFramesWithTheTags)
             EXPECT_EQ(read.year, 2021);
             EXPECT_EQ(read.track, 5);
             ASSERT_TRUE(read.artwork);
-            EXPECT_EQ(QByteArray(*read.artwork), ReadFile(fixturePath("tags", "cover.png")));
+            EXPECT_EQ(QByteArray(*read.artwork), fixtureBytes("tags", "cover.png"));
         }
 
         // The document is as it was.
@@ -254,8 +254,7 @@ TEST_F(ExportTest, ACheckFailingWhileSizingRefusesTheExport)
     ASSERT_TRUE(document);
     ASSERT_GT(document->GetTotalFrames(), 100);
     const QString out = Out("previous.mp3");
-    const QByteArray previous = ReadFile(fixturePath("mp3", "vbr_joint.mp3"));
-    ASSERT_FALSE(previous.isEmpty());
+    const QByteArray previous = fixtureBytes("mp3", "vbr_joint.mp3");
     QFile::copy(fixturePath("mp3", "vbr_joint.mp3"), out);
     BreakReservoirOffset(document, 50);
 
