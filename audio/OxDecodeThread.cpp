@@ -1,6 +1,7 @@
 #include "OxDecodeThread.h"
 
 #include "AudioInfo.h"
+#include "OxAssert.h"
 #include "OxAudioGenerator.h"
 #include "OxFrameSizeInfo.h"
 #include "OxRepackInfoPtrList.h"
@@ -24,6 +25,7 @@ OxDecodeThread::OxDecodeThread(OxRepackInfoPtrListPtr list, QAudioFormat format,
     , m_bEncode(encode)
     , m_tempo(tempo)
     , m_pitch(pitch)
+    , m_failedChecks(oxFailedChecks())
 {
     if (m_bEncode)
         OxRepackInfoPtrList::CalcNewFrameSizes2(m_pList);
@@ -134,5 +136,8 @@ void OxDecodeThread::run()
         generator->getDecodedMaxVol(left, right);
         generator->stop();
     }
+    // Audio made while a check failed (sizing or decoding) may be broken.
+    if (m_bEncode && m_errorText.isEmpty() && oxFailedChecks() != m_failedChecks)
+        m_errorText = tr("An internal check failed while converting");
     emit MaxVolumes(left, right);
 }

@@ -9,7 +9,7 @@
 // stops it by releasing one permit of m_stopSemaphore (or, dropping the
 // output, by cancel()) and waiting, and reads
 // m_errorText once it has finished: empty only when every frame was decoded
-// and every byte written.
+// and every byte written, and no check failed (OxAssert.h) while converting.
 #pragma once
 
 #include "OxEngineTypes.h"
@@ -75,5 +75,7 @@ private:
     double m_tempo;
     double m_pitch;
     std::atomic<bool> m_bPaused{false};
+    // Failed checks counted before the sizing of a conversion.
+    const unsigned m_failedChecks;
     std::unique_ptr<AudioInfo> m_pSink;
 };

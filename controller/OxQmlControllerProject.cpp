@@ -65,14 +65,18 @@ bool OxQmlController::saveProjectFileInternal(const QString& path, int& button)
 
     QString failure;
     try {
-        std::ostringstream text;
-        OxProjectFile::Write(text, contents);
-        const std::string bytes = text.str();
         OxSaveFile file;
-        if (!file.open(target))
+        if (!file.open(target)) {
             failure = tr("open failed: %1").arg(file.errorString());
-        else if (!file.write(bytes.data(), static_cast<qint64>(bytes.size())) || !file.commit())
-            failure = file.errorString();
+        } else {
+            // Made once the save is open, so that a check failing while
+            // it is made fails the save.
+            std::ostringstream text;
+            OxProjectFile::Write(text, contents);
+            const std::string bytes = text.str();
+            if (!file.write(bytes.data(), static_cast<qint64>(bytes.size())) || !file.commit())
+                failure = file.errorString();
+        }
     } catch (const std::exception& e) {
         failure = QString::fromLocal8Bit(e.what());
     }

@@ -3,6 +3,7 @@
 // notice before a conversion.
 #include "OxQmlController.h"
 
+#include "OxAssert.h"
 #include "OxAudioFragmentList.h"
 #include "OxConvertWarnDlg.h"
 #include "OxDocumentLock.h"
@@ -53,10 +54,14 @@ protected:
         const OxRepackInfoPtrListPtr range = document->Select(start, end - start);
         const QString suffix = OxAudioType_Factory(range) == QLatin1String("mp3") ? QStringLiteral("mp3")
                                                                                    : QStringLiteral("m4a");
+        // The sizing is part of the save (see OxSaveFile).
+        const unsigned checks = oxFailedChecks();
         OxRepackInfoPtrList::CalcNewFrameSizes2(range);
+        const bool sized = oxFailedChecks() == checks;
         return WriteFile(name, suffix, track.trackInfo(),
                          [&](const QString& path, const OxSaveFile::BeforeCommit& beforeCommit) {
-                             return OxWriteHeaderAndFrames_Factory(range, path, beforeCommit);
+                             return sized ? OxWriteHeaderAndFrames_Factory(range, path, beforeCommit)
+                                          : OxSaveFile::FailedCheckError(path);
                          });
     }
 
@@ -140,14 +145,20 @@ bool OxQmlController::exportFileUrl(QUrl fileNameUrl, bool saveSelection, bool p
         const OxRepackInfoPtrListPtr list =
             saveSelection && SelectionInDocument(start, end) ? document->Select(start, end - start)
                                                              : document->Select(0, -1);
+        // The sizing is part of the save (see OxSaveFile).
+        const unsigned checks = oxFailedChecks();
         OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+        const bool sized = oxFailedChecks() == checks;
         QCoreApplication::processEvents();
         const OxTagPropertyPtr fileTags = model()->GetFileTrackProperties();
         bool tagsWritten = true;
         QString tagsError;
-        error = OxWriteWithTags(
-            [&](const OxSaveFile::BeforeCommit& step) { return OxWriteHeaderAndFrames_Factory(list, shownPath, step); },
-            fileTags ? fileTags->trackInfo() : nullptr, tagsWritten, tagsError);
+        if (!sized)
+            error = OxSaveFile::FailedCheckError(shownPath);
+        else
+            error = OxWriteWithTags([&](const OxSaveFile::BeforeCommit& step) {
+                return OxWriteHeaderAndFrames_Factory(list, shownPath, step);
+            }, fileTags ? fileTags->trackInfo() : nullptr, tagsWritten, tagsError);
         QGuiApplication::restoreOverrideCursor();
         if (!error.isEmpty()) {
             OxMessageBox::critical(tr("Failed to save the file: %1\nError: %2").arg(shownPath, error),

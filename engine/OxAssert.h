@@ -14,7 +14,8 @@
 //         return 0;
 //
 // A check used as a plain statement guards only what is safe to go on
-// with.
+// with. Every failed check is counted, so that a save during which one
+// failed is refused (OxSaveFile) rather than written from broken state.
 #pragma once
 
 #if defined(NDEBUG) && !defined(FRAMELACE_ASSERT_ABORTS)
@@ -26,6 +27,9 @@ constexpr bool kOxAssertAborts = true;
 // Reports a failed check on standard error; ends the program when
 // kOxAssertAborts, else returns false.
 bool oxAssertFailed(const char* condition, const char* file, int line);
+
+// How many checks have failed in this process so far, on any thread.
+unsigned oxFailedChecks();
 
 // True when cond holds; otherwise as oxAssertFailed.
 #define OX_ASSERT(cond) (static_cast<bool>(cond) || ::oxAssertFailed(#cond, __FILE__, __LINE__))

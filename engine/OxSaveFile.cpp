@@ -1,5 +1,7 @@
 #include "OxSaveFile.h"
 
+#include "OxAssert.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -135,6 +137,19 @@ bool OxSaveFile::IsTempName(const QByteArray& name)
         || (suffix.startsWith('.') && suffix.size() > 1 && suffix.size() <= kMaxSuffix + 1 && suffix.count('.') == 1);
 }
 
+QString OxSaveFile::FailedCheckError(const QString& target)
+{
+    return tr("An internal check failed while writing the file %1.").arg(QDir::toNativeSeparators(target));
+}
+
+bool OxSaveFile::ChecksHeld()
+{
+    if (oxFailedChecks() == m_failedChecks)
+        return true;
+    m_error = FailedCheckError(m_target.fileName());
+    return false;
+}
+
 bool OxSaveFile::Fail(const char* what, int error)
 {
     m_error = tr(what).arg(QDir::toNativeSeparators(m_target.fileName()), qt_error_string(error));
@@ -144,6 +159,7 @@ bool OxSaveFile::Fail(const char* what, int error)
 bool OxSaveFile::open(const QString& target)
 {
     discard();
+    m_failedChecks = oxFailedChecks();
     m_error.clear();
     m_target.setFileName(target);
     const QFileInfo info(m_target.fileName());
@@ -401,10 +417,16 @@ bool OxSaveFile::commit(const BeforeCommit& beforeCommit)
                       .arg(QDir::toNativeSeparators(m_target.fileName()), m_temp.errorString());
         return false;
     }
+    // Before the step too: a caller that repeats a save whose step failed
+    // must not lose this failure.
+    if (!ChecksHeld())
+        return false;
     if (beforeCommit && !beforeCommit(m_temp.fileName())) {
         m_error = tr("The file %1 could not be completed.").arg(QDir::toNativeSeparators(m_target.fileName()));
         return false;
     }
+    if (!ChecksHeld())
+        return false;
     const int fd = m_temp.handle();
     // On disk before it replaces the target, so that a crash leaves either
     // the old file or the whole new one.

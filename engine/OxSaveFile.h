@@ -29,6 +29,13 @@
 // Content is gathered into blocks of a few megabytes and written a block at
 // a time; write-back of what is written starts as the file grows, so that
 // the sync before the rename has little left to do.
+//
+// A failed check (OX_ASSERT) between open and commit fails the commit: the
+// content may have been made from broken state. Checks on every thread
+// count, as the frames a save writes are shared with the play and decode
+// threads; a refused save can be repeated, a broken file may go unnoticed.
+// Work that makes the content before open (the sizing of an export) is
+// watched by its caller, which refuses with FailedCheckError.
 #pragma once
 
 #include "OxFile.h"
@@ -84,12 +91,16 @@ public:
     // Whether a name in a target's folder is one of this program's
     // temporary files.
     static bool IsTempName(const QByteArray& name);
+    // The error of a save during which a check failed.
+    static QString FailedCheckError(const QString& target);
 
 private:
     bool OpenUnnamed(const QByteArray& suffix);
     bool OpenNamed(const QByteArray& suffix);
     // Removes the temporary files of earlier saves that were killed.
     void RemoveLeftovers() const;
+    // False with the error set when a check failed since open.
+    bool ChecksHeld();
     // Sets the error text for a failure of a system call on the target.
     bool Fail(const char* what, int error);
     void Close();
@@ -120,6 +131,8 @@ private:
     uid_t m_owner = 0;
     gid_t m_group = 0;
     bool m_bOpen = false;
+    // Failed checks counted when the save was opened.
+    unsigned m_failedChecks = 0;
     QString m_error;
     std::unique_ptr<char[]> m_block;
     size_t m_blockUsed = 0;

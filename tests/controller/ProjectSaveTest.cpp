@@ -1,5 +1,11 @@
 // Saving projects and the unsaved-changes question.
 #include "FileFlowFixture.h"
+#include "OxAssert.h"
+#include "OxAudioFile.h"
+#include "OxAudioFragmentList.h"
+#include "OxFileTypeFactory.h"
+#include "OxMP3FrameSizeInfo.h"
+#include "OxRepackInfoPtrList.h"
 #include "OxFileProperties.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
@@ -82,6 +88,45 @@ TEST_F(ProjectSaveTest, WriteFailureKeepsTheOldProject)
 
     EXPECT_EQ(ReadAll(folder + "/p.flxproj"), QByteArray("the project saved before\n"));
     EXPECT_EQ(Entries(folder), (QStringList{"p.flxproj", "talk.mp3"}));
+}
+
+// An MP3 format whose stored code claims AAC: a slip that the writing of
+// the project text finds (it has no AAC configuration to store).
+class MislabelledFormat : public OxMP3FrameSizeInfo
+{
+public:
+    MislabelledFormat() : OxMP3FrameSizeInfo(0, 0, 1) {}
+    int GetFormatType() override { return 12; }
+};
+
+// A check that fails while the project text is made refuses the save: the
+// project saved before stays, nothing is left beside it, and the document
+// stays unsaved.
+TEST_F(ProjectSaveTest, ACheckFailingWhileWritingKeepsTheOldProject)
+{
+    if (kOxAssertAborts)
+        GTEST_SKIP() << "failed checks end the program in this build";
+    Open({Copy("talk.mp3")});
+    ASSERT_GT(Frames(), 0);
+    const QString project = Work() + "/p.flxproj";
+    WriteAll(project, "the project saved before\n");
+    const OxAudioFilePtr silence = OxSetTotalSilentFrames_Factory(OxFrameSizeInfoPtr(new MislabelledFormat), 0);
+    ASSERT_TRUE(silence);
+    model->GetAudioFragmentList()->GetRepackInfoPtrList()->Append(silence->GetSilentFragment(10));
+    Edit();
+
+    ::testing::internal::CaptureStderr();
+    ModalAnswerer answers({ModalAnswerer::Box(QMessageBox::Cancel)});
+    int button = QMessageBox::NoButton;
+    EXPECT_FALSE(controller->saveProjectFileInternal(project, button));
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("ASSERT failure"), std::string::npos) << logged;
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].text, SaveFailure("An internal check failed while writing the file "
+                                                + QDir::toNativeSeparators(project) + "."));
+    EXPECT_EQ(ReadAll(project), QByteArray("the project saved before\n"));
+    EXPECT_EQ(Entries(Work()), (QStringList{"p.flxproj", "talk.mp3"}));
+    EXPECT_FALSE(model->m_pUndoStack->isClean());
 }
 
 // A project file that cannot be written: Ok goes on to Save Project As,

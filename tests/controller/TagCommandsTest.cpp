@@ -27,15 +27,9 @@ QClipboard* Clipboard()
     return QGuiApplication::clipboard();
 }
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString TagFixture(const char* name)
 {
-    return fixturePath("tags", name);
+    return fixtureFile("tags", name);
 }
 
 QByteArray Decoded(const QString& artworkText)
@@ -85,7 +79,7 @@ OxTagInfo FullRecord()
     tags.copyright = "(c) Someone";
     tags.genre = "Jazz";
     tags.comment = "Line one\nline two";
-    tags.artwork = OxTagInfo::FindExistingArtwork(new OxByteArray(ReadBytes(TagFixture("cover.png"))));
+    tags.artwork = OxTagInfo::FindExistingArtwork(new OxByteArray(fixtureBytes("tags", "cover.png")));
     return tags;
 }
 
@@ -166,7 +160,7 @@ TEST_F(TagCommandsTest, CopyingThePicturePutsARecordWithItAlone)
     controller->copyArtworkDataTag();
     EXPECT_EQ(Clipboard()->text(), "left alone") << "no picture, no copy";
 
-    const QByteArray png = ReadBytes(TagFixture("cover.png"));
+    const QByteArray png = fixtureBytes("tags", "cover.png");
     SetArtwork(png);
     controller->copyArtworkDataTag();
     EXPECT_EQ(Clipboard()->mimeData()->formats(), QStringList{"text/plain"});
@@ -180,7 +174,7 @@ TEST_F(TagCommandsTest, CopyingThePicturePutsARecordWithItAlone)
 
 TEST_F(TagCommandsTest, AClipboardRecordWinsOverAClipboardImage)
 {
-    const QByteArray jpeg = ReadBytes(TagFixture("cover.jpg"));
+    const QByteArray jpeg = fixtureBytes("tags", "cover.jpg");
     for (bool recordHasPicture : {false, true}) {
         SetArtwork(jpeg);
         OxTagInfo record = FullRecord();
@@ -194,7 +188,7 @@ TEST_F(TagCommandsTest, AClipboardRecordWinsOverAClipboardImage)
         ASSERT_TRUE(controller->canPasteArtworkTag());
 
         controller->pasteArtworkDataTag();
-        EXPECT_EQ(Artwork(), recordHasPicture ? ReadBytes(TagFixture("cover.png")) : QByteArray());
+        EXPECT_EQ(Artwork(), recordHasPicture ? fixtureBytes("tags", "cover.png") : QByteArray());
     }
 }
 
@@ -232,7 +226,7 @@ TEST_F(TagCommandsTest, PicturesFromImageAndAudioFiles)
     const QString wideCover = folder.filePath("wide_cover.mp3");
     ASSERT_TRUE(QFile::copy(TagFixture("plain.mp3"), wideCover));
     OxTagInfo tags;
-    tags.artwork = OxTagInfo::FindExistingArtwork(new OxByteArray(ReadBytes(TagFixture("wide.jpg"))));
+    tags.artwork = OxTagInfo::FindExistingArtwork(new OxByteArray(fixtureBytes("tags", "wide.jpg")));
     ASSERT_TRUE(SaveFileTagInfo(&tags, wideCover));
 
     struct Case
@@ -241,17 +235,17 @@ TEST_F(TagCommandsTest, PicturesFromImageAndAudioFiles)
         QByteArray picture; // empty: none
         Picture shape;
     };
-    const QByteArray png = ReadBytes(TagFixture("cover.png"));
-    const QByteArray jpeg = ReadBytes(TagFixture("cover.jpg"));
+    const QByteArray png = fixtureBytes("tags", "cover.png");
+    const QByteArray jpeg = fixtureBytes("tags", "cover.jpg");
     const Case cases[] = {
         {TagFixture("cover.png"), png, {"png", {160, 120}}},
-        {TagFixture("square600.png"), ReadBytes(TagFixture("square600.png")), {"png", {600, 600}}},
+        {TagFixture("square600.png"), fixtureBytes("tags", "square600.png"), {"png", {600, 600}}},
         {TagFixture("wide.jpg"), QByteArray(), {"jpeg", {600, 600}}},
         {upperCase, jpeg, {"jpeg", {160, 120}}},
         {TagFixture("cover.gif"), QByteArray(), {}},
         {TagFixture("ffmpeg_tagged.mp3"), png, {"png", {160, 120}}},
         {TagFixture("ffmpeg_tagged.m4a"), jpeg, {"jpeg", {160, 120}}},
-        {wideCover, ReadBytes(TagFixture("wide.jpg")), {"jpeg", {1200, 300}}},
+        {wideCover, fixtureBytes("tags", "wide.jpg"), {"jpeg", {1200, 300}}},
         {TagFixture("plain.mp3"), QByteArray(), {}},
         {TagFixture("plain.m4a"), QByteArray(), {}},
         {TagFixture("noise.m4a"), QByteArray(), {}},
@@ -292,7 +286,7 @@ TEST_F(TagCommandsTest, OpenImageAsksForAFileAndRemembersItsFolder)
         FileDialogAnswerer choose({TagFixture("cover.png"), TagFixture("cover.jpg")});
         controller->actionOpenImage();
         EXPECT_EQ(choose.answered, 1);
-        EXPECT_EQ(Artwork(), ReadBytes(TagFixture("cover.png"))) << "the first file chosen";
+        EXPECT_EQ(Artwork(), fixtureBytes("tags", "cover.png")) << "the first file chosen";
         EXPECT_EQ(controller->lastOpenPath(), QFileInfo(TagFixture("cover.png")).absolutePath());
         EXPECT_EQ(controller->lastSavePath(), "");
     }

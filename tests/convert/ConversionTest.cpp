@@ -6,6 +6,7 @@
 #include "ArchiveTestTools.h"
 #include "AudioTestTools.h"
 #include "FileDialogAnswerer.h"
+#include "OxAssert.h"
 #include "OxConvert.h"
 #include "OxConvertWorker.h"
 #include "OxDecodeThread.h"
@@ -336,6 +337,26 @@ TEST_F(ConversionTest, AnErrorInTheSecondListEndsTheConversion)
                                    "Track '03 C' was not converted; no file was written for it.");
     EXPECT_EQ(QDir(m_dir.path()).entryList({"*.wav"}, QDir::Files), QStringList{"01 A.wav"});
     EXPECT_NEAR(Probe(m_dir.filePath("01 A.wav")).seconds, 100 * 1152.0 / 44100, 0.05);
+}
+
+// A check that fails while the list is sized or decoded ends the
+// conversion with an error: nothing is offered for saving.
+TEST_F(ConversionTest, ACheckFailingWhileConvertingEndsTheConversion)
+{
+    if (kOxAssertAborts)
+        GTEST_SKIP() << "failed checks end the program in this build";
+    BreakReservoirOffset(m_document, 50);
+    ::testing::internal::CaptureStderr();
+    bool ok = true;
+    auto worker = Convert({m_document->Select(0, 200)}, EncoderOf("wav"), Wav(44100), 1.0, 0.0, {}, &ok,
+                          {Press(QMessageBox::Ok)});
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("ASSERT failure"), std::string::npos) << logged;
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(m_seen.size(), 1u);
+    EXPECT_EQ(m_seen[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(m_seen[0].text, "Conversion Error: An internal check failed while converting.");
+    EXPECT_EQ(worker->ConvertedCount(), 0);
 }
 
 TEST_F(ConversionTest, APausedConversionSavesWhatIsFinished)

@@ -4,6 +4,8 @@
 #include "AudioTestTools.h"
 #include "MessageBoxAnswerer.h"
 #include "OxAudioFile.h"
+#include "OxMP3FrameListIterator.h"
+#include "OxMP3GainChangeInfo.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
 #include "OxTagInfo.h"
@@ -124,7 +126,7 @@ OxTagInfo RichTags()
     tags.album = QStringLiteral("Album");
     tags.track = 5;
     tags.year = 2021;
-    tags.artwork = OxTagInfo::FindExistingArtwork(new OxByteArray(ReadFile(fixturePath("tags", "cover.png"))));
+    tags.artwork = OxTagInfo::FindExistingArtwork(new OxByteArray(fixtureBytes("tags", "cover.png")));
     return tags;
 }
 
@@ -186,6 +188,15 @@ double RmsdB(const std::vector<qint16>& samples)
     for (qint16 s : samples)
         sum += double(s) * s;
     return 10 * std::log10(sum / std::max<size_t>(samples.size(), 1) / (32768.0 * 32768.0));
+}
+
+void BreakReservoirOffset(const OxRepackInfoPtrListPtr& list, qint64 frame)
+{
+    OxMP3FrameListIterator it(list, false);
+    for (qint64 k = 0; k <= frame; ++k)
+        ASSERT_TRUE(it.MoveNext()) << "the list has no frame " << frame;
+    ASSERT_NE(it.Current.m_pGainChangeInfo, nullptr);
+    it.Current.m_pGainChangeInfo->newMainDataBegin = 600;
 }
 
 audio_lib::Ptr EncoderOf(const QString& type)

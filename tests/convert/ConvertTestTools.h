@@ -95,6 +95,10 @@ double PeakdB(const std::vector<qint16>& samples);
 double RmsdB(const std::vector<qint16>& samples);
 QByteArray ReadFile(const QString& path);
 
+// Gives frame `frame` of an MP3 list a reservoir offset (main_data_begin)
+// past any bit reservoir: sizing the list for writing then fails a check.
+void BreakReservoirOffset(const OxRepackInfoPtrListPtr& list, qint64 frame);
+
 // The encoder of the factory that writes type ("mp3", "aac", "wav"); none
 // when it is not there.
 audio_lib::Ptr EncoderOf(const QString& type);

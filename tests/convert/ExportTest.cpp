@@ -5,6 +5,7 @@
 #include "ArchiveTestTools.h"
 #include "FileDialogAnswerer.h"
 #include "AudioTestTools.h"
+#include "OxAssert.h"
 #include "OxFileTypeFactory.h"
 #include "OxFrameSizeInfo.h"
 #include "OxQmlController.h"
@@ -138,7 +139,7 @@ TEST_F(ExportTest, SelectionsCopyExactlyTheirFramesWithTheTags)
             EXPECT_EQ(read.year, 2021);
             EXPECT_EQ(read.track, 5);
             ASSERT_TRUE(read.artwork);
-            EXPECT_EQ(QByteArray(*read.artwork), ReadFile(fixturePath("tags", "cover.png")));
+            EXPECT_EQ(QByteArray(*read.artwork), fixtureBytes("tags", "cover.png"));
         }
 
         // The document is as it was.
@@ -290,6 +291,41 @@ TEST_F(ExportTest, FailedWritesKeepTheOldTarget)
     EXPECT_EQ(ReadFile(old), oldBytes);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"old.mp3"});
     EXPECT_EQ(controller->lastExportPath(), "/before");
+}
+
+// A check that fails while the copy to export is sized (a frame with a
+// reservoir offset no frame can have) refuses the export: the previous file
+// stays and nothing is left beside it. The file opened afresh exports.
+TEST_F(ExportTest, ACheckFailingWhileSizingRefusesTheExport)
+{
+    if (kOxAssertAborts)
+        GTEST_SKIP() << "failed checks end the program in this build";
+    const OxRepackInfoPtrListPtr document = Open(fixturePath("mp3", "cbr128_joint.mp3"));
+    ASSERT_TRUE(document);
+    ASSERT_GT(document->GetTotalFrames(), 100);
+    const QString out = Out("previous.mp3");
+    const QByteArray previous = fixtureBytes("mp3", "vbr_joint.mp3");
+    QFile::copy(fixturePath("mp3", "vbr_joint.mp3"), out);
+    BreakReservoirOffset(document, 50);
+
+    ::testing::internal::CaptureStderr();
+    bool written = true;
+    const auto seen = Export(out, false, {ModalScript::Press(QMessageBox::Ok)}, &written);
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("ASSERT failure"), std::string::npos) << logged;
+    EXPECT_FALSE(written);
+    ASSERT_EQ(seen.size(), 1u);
+    const QString shown = QDir::toNativeSeparators(out);
+    EXPECT_EQ(seen[0].text, QString("Failed to save the file: %1\nError: An internal check failed while writing the "
+                                    "file %1.")
+                                .arg(shown));
+    EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(ReadFile(out), previous);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"previous.mp3"});
+
+    Open(fixturePath("mp3", "cbr128_joint.mp3"));
+    EXPECT_TRUE(controller->exportFileUrl(QUrl::fromLocalFile(out), false, false));
+    EXPECT_EQ(Probe(out).packets, document->GetTotalFrames());
 }
 
 TEST_F(ExportTest, TagsThatDoNotFitLeaveAWholeUntaggedFile)

@@ -6,6 +6,7 @@
 #include "ArchiveTestTools.h"
 #include "AudioTestTools.h"
 #include "MessageBoxAnswerer.h"
+#include "OxAssert.h"
 #include "OxFileProperties.h"
 #include "OxQmlController.h"
 #include "OxRepackInfoPtrList.h"
@@ -205,6 +206,29 @@ TEST_F(TrackExportTest, EveryAnswerToTheOverwriteQuestion)
         // A stopped run remembers nothing.
         EXPECT_EQ(controller->lastExportPath(), c.report.isEmpty() ? "/before" : m_folder);
     }
+}
+
+// A check that fails while a track's copy is sized refuses that track's
+// file: the file there before stays and nothing is left beside it.
+TEST_F(TrackExportTest, ACheckFailingWhileSizingRefusesTheTrack)
+{
+    if (kOxAssertAborts)
+        GTEST_SKIP() << "failed checks end the program in this build";
+    SetTracks({{0, 50, "A", 0}, {50, 100, "B", 0}, {100, 150, "C", 0}});
+    Plant("02 B.mp3");
+    BreakReservoirOffset(Document(), 70);
+    ::testing::internal::CaptureStderr();
+    const auto seen = Run({Press(QMessageBox::Yes), Press(QMessageBox::Ok)});
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("ASSERT failure"), std::string::npos) << logged;
+    // The run ends at the refused track.
+    ASSERT_EQ(seen.size(), 2u);
+    const QString path = QDir::toNativeSeparators(File("02 B.mp3"));
+    EXPECT_EQ(seen[1].text,
+              QString("Failed to save the file: %1\nError: An internal check failed while writing the file %1.").arg(path));
+    EXPECT_EQ(seen[1].icon, QMessageBox::Critical);
+    EXPECT_FALSE(Replaced("02 B.mp3"));
+    EXPECT_EQ(Files(), (QStringList{"01 A.mp3", "02 B.mp3"}));
 }
 
 TEST_F(TrackExportTest, TracksOfOneNameAllGetAFile)

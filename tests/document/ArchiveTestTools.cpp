@@ -7,6 +7,8 @@
 #include "OxTextIArchive.h"
 #include "OxTextOArchive.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -16,12 +18,28 @@ QString fixturePath(const char* family, const char* name)
     return QString(FRAMELACE_FIXTURES) + "/" + family + "/" + name;
 }
 
+QString fixtureFile(const char* family, const char* name)
+{
+    const QString path = fixturePath(family, name);
+    EXPECT_TRUE(QFileInfo(path).isFile()) << "missing fixture " << path.toStdString();
+    return path;
+}
+
+QByteArray fixtureBytes(const char* family, const char* name)
+{
+    QFile file(fixtureFile(family, name));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    EXPECT_FALSE(bytes.isEmpty()) << "nothing read from " << file.fileName().toStdString();
+    return bytes;
+}
+
 OxAudioFilePtr openSource(const QString& path)
 {
     bool heAac = false;
     QString error;
     OxAudioFilePtr file = OxOpenAudioFile_Factory(path, heAac, error);
     EXPECT_TRUE(error.isEmpty()) << path.toStdString() << ": " << error.toStdString();
+    EXPECT_TRUE(file && file->GetTotalFrames() > 0) << path.toStdString() << ": no frames";
     return file;
 }
 

@@ -7,6 +7,7 @@
 #include "OxAudioFile.h"
 #include "OxRepackInfoPtrList.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <string>
@@ -14,7 +15,13 @@
 #include <vector>
 
 QString fixturePath(const char* family, const char* name);
-// Opens a source; fails the test when it does not open.
+// The path of a generated fixture; fails the test when there is no such
+// file, so that a test cannot pass on what a missing file gives.
+QString fixtureFile(const char* family, const char* name);
+// The bytes of a generated fixture; fails the test when it is missing or
+// empty.
+QByteArray fixtureBytes(const char* family, const char* name);
+// Opens a source; fails the test when it does not open or holds no frames.
 OxAudioFilePtr openSource(const QString& path);
 // The two families' sources the archive tests use, with a file suffix for
 // their exports.

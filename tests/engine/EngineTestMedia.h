@@ -7,6 +7,8 @@
 #include "OxRepackInfo.h"
 #include "OxRepackInfoPtrList.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -19,13 +21,25 @@ inline QString mp3Fixture(const char* name)
     return QString(FRAMELACE_FIXTURES) + "/mp3/" + name;
 }
 
-// Opens a generated MP3 medium; fails the test when it does not open.
+// The bytes of a generated MP3 medium; fails the test when it is missing or
+// empty.
+inline QByteArray mp3FixtureBytes(const char* name)
+{
+    QFile file(mp3Fixture(name));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    EXPECT_FALSE(bytes.isEmpty()) << "nothing read from " << name;
+    return bytes;
+}
+
+// Opens a generated MP3 medium; fails the test when it does not open or
+// holds no frames.
 inline OxAudioFilePtr openMp3(const char* name)
 {
     bool heaac = false;
     QString error;
     OxAudioFilePtr file = OxOpenAudioFile_Factory(mp3Fixture(name), heaac, error);
     EXPECT_TRUE(error.isEmpty()) << name << ": " << error.toStdString();
+    EXPECT_TRUE(file && file->GetTotalFrames() > 0) << name << ": no frames";
     return file;
 }
 

@@ -487,6 +487,44 @@ TEST_F(MP3WriterTest, ARangeOfAChangedSourceIsNotHandedOut)
     }
 }
 
+// A sized list whose frame 100 was moved 200 bytes back into the reservoir
+// after sizing: its data would overlap the frame before, which a check in
+// the repacking finds in the middle of the write. The save is refused: the
+// old file stays and no temporary file is left, also one named beside the
+// target. Where failed checks end the program, the write ends it.
+TEST_F(MP3WriterTest, ACheckFailingWhileWritingRefusesTheSave)
+{
+    const qint64 n = joint->GetTotalFrames();
+    ASSERT_GT(n, 150);
+    const QString target = path("target.mp3");
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        if (named)
+            qputenv("TMPDIR", "/nonexistent-framelace-temp");
+        OxRepackInfoPtrListPtr list = listOf({{joint, 0, n}});
+        OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+        records(list)[100]->newMainDataBegin += 200;
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("previous export");
+        }
+        if (kOxAssertAborts) {
+            EXPECT_DEATH(OxWriteHeaderAndFrames_Factory(list, target), "ASSERT failure");
+        } else {
+            ::testing::internal::CaptureStderr();
+            const QString error = OxWriteHeaderAndFrames_Factory(list, target);
+            const std::string logged = ::testing::internal::GetCapturedStderr();
+            EXPECT_NE(logged.find("ASSERT failure"), std::string::npos) << logged;
+            EXPECT_EQ(error, "An internal check failed while writing the file " + QDir::toNativeSeparators(target) + ".");
+            EXPECT_EQ(readFile(target), QByteArray("previous export"));
+            EXPECT_EQ(entries(), QStringList{"target.mp3"});
+        }
+        qputenv("TMPDIR", oldTmp);
+    }
+}
+
 TEST(MP3SideInfoTest, GainsAreClampedAndEmptyFramesGetNone)
 {
     // One MPEG-1 mono granule pair written without and with main data.

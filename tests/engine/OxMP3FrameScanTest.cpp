@@ -1,6 +1,7 @@
 // The MP3 frame scan against the test media: frame offsets against ffprobe's
 // packet positions, and every record against a reading of the same bytes
 // made here, field by field, with a bit-at-a-time reader.
+#include "EngineTestMedia.h"
 #include "OxFile.h"
 #include "OxMP3FrameRepacker.h"
 #include "OxMP3FrameSizeInfo.h"
@@ -30,12 +31,6 @@ namespace {
 QString fixture(const char* name)
 {
     return QStringLiteral(FRAMELACE_FIXTURES "/mp3/") + QString::fromLatin1(name);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void writeAll(const QString& path, const QByteArray& bytes)
@@ -340,7 +335,7 @@ class Mp3FixtureTest : public testing::TestWithParam<Mp3Case>
 TEST_P(Mp3FixtureTest, OffsetsMatchFfprobe)
 {
     const Mp3Case& c = GetParam();
-    const QByteArray bytes = readAll(fixture(c.file));
+    const QByteArray bytes = mp3FixtureBytes(c.file);
     const Scan s = scan(fixture(c.file));
     ASSERT_GT(s.result, 0) << s.error.toStdString();
     // Only a table that ends before the file does, or junk passed over,
@@ -421,7 +416,7 @@ TEST_P(Mp3FixtureTest, OffsetsMatchFfprobe)
 TEST_P(Mp3FixtureTest, RecordsMatchIndependentReading)
 {
     const Mp3Case& c = GetParam();
-    const QByteArray bytes = readAll(fixture(c.file));
+    const QByteArray bytes = mp3FixtureBytes(c.file);
     const Scan s = scan(fixture(c.file));
     ASSERT_GT(s.result, 0);
     expectSameRecords(s.records(), expectedRecords(bytes, s.offsets()));
@@ -434,7 +429,7 @@ TEST_P(Mp3FixtureTest, RecordsMatchIndependentReading)
 TEST_P(Mp3FixtureTest, StreamFormatIsTheFirstFrames)
 {
     const Mp3Case& c = GetParam();
-    const QByteArray bytes = readAll(fixture(c.file));
+    const QByteArray bytes = mp3FixtureBytes(c.file);
     const Scan s = scan(fixture(c.file));
     ASSERT_GT(s.result, 0);
     EXPECT_EQ(s.table->GetTotalFileFrames(), s.result);
@@ -500,7 +495,7 @@ TEST(OxMP3FrameScan, MediaCoverTheirCases)
     const OxMP3GainFrameInfo first = scan(fixture("midstart.mp3")).records()[0];
     EXPECT_TRUE(first.isUnusable());
     EXPECT_EQ(+first.mainDataBegin, 0);
-    EXPECT_GT(readFrame(readAll(fixture("midstart.mp3")), 0).mainDataBegin, 0);
+    EXPECT_GT(readFrame(mp3FixtureBytes("midstart.mp3"), 0).mainDataBegin, 0);
     // The mid-stream tag is larger than the scan's input buffer.
     const std::vector<qint64> probed = ffprobePositions("midtag.mp3");
     const std::vector<qint64> taken = scan(fixture("midtag.mp3")).offsets();
@@ -527,7 +522,7 @@ using OxMP3DamagedFrames = ScratchDir;
 
 TEST_F(OxMP3DamagedFrames, WrongCrcMarksOnlyThatFrame)
 {
-    QByteArray bytes = readAll(fixture("crc_joint.mp3"));
+    QByteArray bytes = mp3FixtureBytes("crc_joint.mp3");
     const std::vector<qint64> offsets = scan(fixture("crc_joint.mp3")).offsets();
     const qint64 damaged = offsets[30];
     bytes[int(damaged + 5)] = char(bytes[int(damaged + 5)] ^ 0x10); // the CRC field
@@ -546,7 +541,7 @@ TEST_F(OxMP3DamagedFrames, WrongCrcMarksOnlyThatFrame)
 // and no more than ten places named.
 TEST_F(OxMP3DamagedFrames, WrongCrcsAreCountedAndPlacedInTheNotice)
 {
-    const QByteArray clean = readAll(fixture("crc_joint.mp3"));
+    const QByteArray clean = mp3FixtureBytes("crc_joint.mp3");
     const std::vector<qint64> offsets = scan(fixture("crc_joint.mp3")).offsets();
     ASSERT_EQ(offsets.size(), 198u);
     std::vector<size_t> everyOther;
@@ -587,7 +582,7 @@ TEST_F(OxMP3DamagedFrames, CutFramesTakeOnlyTheFramesWhoseDataIsGone)
 {
     // Cutting frames out of a reservoir-heavy stream leaves the next frames
     // pointing back at data that is gone; the frames after them are whole.
-    QByteArray bytes = readAll(fixture("reservoir.mp3"));
+    QByteArray bytes = mp3FixtureBytes("reservoir.mp3");
     const std::vector<qint64> offsets = scan(fixture("reservoir.mp3")).offsets();
     bytes.remove(int(offsets[20]), int(offsets[23] - offsets[20]));
     writeAll(path("cut.mp3"), bytes);
@@ -636,7 +631,7 @@ TEST_F(ScratchDir, UnreadableFilesGiveTheOpenText)
     EXPECT_EQ(missing.error, QStringLiteral("Failed to open MP3 audio file: No such file or directory"));
 
     // Another process writing the file holds an exclusive lock.
-    writeAll(path("locked.mp3"), readAll(fixture("cbr128_joint.mp3")));
+    writeAll(path("locked.mp3"), mp3FixtureBytes("cbr128_joint.mp3"));
     int ready[2];
     int release[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -665,7 +660,7 @@ TEST_F(ScratchDir, SourcesOf2GiBAndMoreAreRefused)
     EXPECT_FALSE(OxMP3FrameRepacker::SourceSizeSupported(qint64(1) << 31));
 
     // A sparse file: the size is refused before a byte of it is read.
-    QByteArray start = readAll(fixture("cbr128_joint.mp3"));
+    QByteArray start = mp3FixtureBytes("cbr128_joint.mp3");
     writeAll(path("huge.mp3"), start);
     {
         QFile f(path("huge.mp3"));
@@ -737,7 +732,7 @@ TEST(OxMP3FrameScan, ThinnedIndexIsFilledIn)
 // A VBRI tag frame in front of the audio is no audio frame.
 TEST_F(OxMP3DamagedFrames, VbriFrameIsLeftOut)
 {
-    QByteArray bytes = readAll(fixture("vbr_joint.mp3"));
+    QByteArray bytes = mp3FixtureBytes("vbr_joint.mp3");
     const std::vector<qint64> offsets = scan(fixture("vbr_joint.mp3")).offsets();
     const ReadFrame first = readFrame(bytes, offsets[0]);
     // A copy of the first frame turned into a VBRI tag frame, put in front.

@@ -1,5 +1,7 @@
 #include "OxSaveFile.h"
 
+#include "OxAssert.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -284,6 +287,81 @@ TEST_F(OxSaveFileTest, LinksAtTheTarget)
 // Both kinds of temporary file: saves work whatever the target's name
 // (as long as a name can be), and the named one stays short and says what
 // it is.
+// A check that fails while the file is written, on any thread, refuses the
+// commit: the old file stays and nothing is left beside it. One that failed
+// before the save does not concern it. Where failed checks end the program,
+// one ends it in the middle of a save too.
+TEST_F(OxSaveFileTest, AFailedCheckRefusesTheCommit)
+{
+    const auto failCheck = [] { OX_ASSERT(!"a broken invariant"); };
+    if (kOxAssertAborts) {
+        EXPECT_DEATH(
+            {
+                OxSaveFile file;
+                file.open(m_target);
+                failCheck();
+                file.commit();
+            },
+            "ASSERT failure");
+        return;
+    }
+    enum When { BeforeOpen, WhileWriting, OnAnotherThread, InTheStepBeforeCommit };
+    // With a step that fails, the check's failure is the one reported: a
+    // caller that repeats the save without the step must not commit.
+    const struct
+    {
+        const char* name;
+        When when;
+        bool stepFails;
+        bool committed;
+    } cases[] = {{"before the save", BeforeOpen, false, true},
+                 {"while writing", WhileWriting, false, false},
+                 {"while writing, and the step fails", WhileWriting, true, false},
+                 {"on another thread", OnAnotherThread, false, false},
+                 {"in the step before commit", InTheStepBeforeCommit, false, false}};
+    for (const bool named : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (named ? ", named" : ", unnamed"));
+            QTemporaryDir links;
+            TempFolder folder(named ? QString(kNoTempFolder) : links.path());
+            writeFile(m_target, "old content");
+            ::testing::internal::CaptureStderr();
+            if (c.when == BeforeOpen)
+                failCheck();
+            bool committed = false;
+            QString error;
+            {
+                OxSaveFile file;
+                ASSERT_TRUE(file.open(m_target));
+                ASSERT_TRUE(file.write("new ", 4));
+                if (c.when == WhileWriting)
+                    failCheck();
+                if (c.when == OnAnotherThread)
+                    std::thread(failCheck).join();
+                ASSERT_TRUE(file.write("content", 7));
+                committed = file.commit([&](const QString&) {
+                    if (c.when == InTheStepBeforeCommit)
+                        failCheck();
+                    return !c.stepFails;
+                });
+                error = file.errorString();
+            }
+            const std::string logged = ::testing::internal::GetCapturedStderr();
+            EXPECT_NE(logged.find("ASSERT failure"), std::string::npos);
+            EXPECT_EQ(committed, c.committed);
+            if (c.committed) {
+                EXPECT_EQ(readBytes(m_target), QByteArray("new content"));
+            } else {
+                EXPECT_EQ(error, "An internal check failed while writing the file "
+                                     + QDir::toNativeSeparators(m_target) + ".");
+                EXPECT_EQ(readBytes(m_target), QByteArray("old content"));
+            }
+            EXPECT_EQ(entries(), QStringList{"export.mp3"});
+            EXPECT_TRUE(allEntries(links.path()).isEmpty());
+        }
+    }
+}
+
 TEST_F(OxSaveFileTest, UnnamedAndNamedTemporaryFiles)
 {
     for (const bool named : {false, true}) {

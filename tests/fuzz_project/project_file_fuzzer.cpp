@@ -49,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gp_OxLibavLoad = new OxLibavLoad(FRAMELACE_AAC_LIBRARY);
     const FuzzMediaFolder media(FRAMELACE_FIXTURES "/project");
     static const OxAudioFilePtr source = FuzzMediaSource("talk.mp3");
+    // The other media the kept inputs name: without one, an input meant to
+    // load would only take the path of a missing file.
+    static const OxAudioFilePtr named[] = {FuzzMediaSource("second.mp3"), FuzzMediaSource("song.m4a")};
     OxRepackInfoPtrListPtr document = OxRepackInfoPtrListPtr_Factory(source->GetAudioFragment(0, 1, OxFragmentNormal));
     document->Append(source->GetAudioFragment(3, 20, OxFragmentNormal));
     document->GetStdList()->front()->SetGainChange(2, 3);

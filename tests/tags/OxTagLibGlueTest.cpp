@@ -43,12 +43,12 @@ QByteArray Md5(const QString& path)
 
 QString TagFixture(const char* name)
 {
-    return fixturePath("tags", name);
+    return fixtureFile("tags", name);
 }
 
 OxByteArrayPtr Cover(const char* name)
 {
-    return OxTagInfo::FindExistingArtwork(new OxByteArray(ReadBytes(TagFixture(name))));
+    return OxTagInfo::FindExistingArtwork(new OxByteArray(fixtureBytes("tags", name)));
 }
 
 QByteArray Run(const QString& program, const QStringList& arguments)
@@ -249,7 +249,7 @@ QByteArray WithLargeSize(QByteArray file, const QList<QByteArray>& path, quint64
 // MP3 gets its start overwritten.)
 TEST_F(OxTagLibGlueTest, SizesThatDoNotFitTheFileAreRefused)
 {
-    const QByteArray m4a = ReadBytes(TagFixture("plain.m4a"));
+    const QByteArray m4a = fixtureBytes("tags", "plain.m4a");
     // The sizes are changed in place: moov must follow the audio.
     ASSERT_GT(BoxPath(m4a, {"moov"}).value(0), BoxPath(m4a, {"mdat"}).value(0));
     ASSERT_EQ(BoxPath(m4a, {"moov", "udta", "meta", "ilst"}).size(), 4);
@@ -264,7 +264,7 @@ TEST_F(OxTagLibGlueTest, SizesThatDoNotFitTheFileAreRefused)
     // An ID3v2 tag that claims 256 MB in front of a small MP3.
     QByteArray id3("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10);
     id3 += QByteArray("TIT2\x00\x00\x00\x04\x00\x00\x00old", 14);
-    const QByteArray mp3 = id3 + ReadBytes(TagFixture("plain.mp3"));
+    const QByteArray mp3 = id3 + fixtureBytes("tags", "plain.mp3");
 
     struct Case
     {
@@ -462,7 +462,7 @@ TEST_F(OxTagLibGlueTest, ACoverReplacesThePicturesBeforeIt)
         OxTagInfo bare;
         bare.title = "Bare";
         ASSERT_TRUE(SaveFileTagInfo(&bare, path));
-        EXPECT_EQ(CopiedOutPicture(path), ReadBytes(TagFixture("cover.jpg")));
+        EXPECT_EQ(CopiedOutPicture(path), fixtureBytes("tags", "cover.jpg"));
     }
 }
 
@@ -494,7 +494,7 @@ TEST_F(OxTagLibGlueTest, LargeCoversAreReadAs600By600Jpeg)
         OxTagInfo tags;
         tags.artwork = Cover("wide.jpg");
         ASSERT_TRUE(SaveFileTagInfo(&tags, path));
-        EXPECT_EQ(CopiedOutPicture(path), ReadBytes(TagFixture("wide.jpg"))) << "written as given";
+        EXPECT_EQ(CopiedOutPicture(path), fixtureBytes("tags", "wide.jpg")) << "written as given";
 
         OxTagInfo read;
         ASSERT_TRUE(LoadFileTagInfo(&read, path));
@@ -529,7 +529,7 @@ TEST_F(OxTagLibGlueTest, FilesWithOneCoverShareTheImage)
     ASSERT_TRUE(LoadFileTagInfo(&two, m4a));
     ASSERT_TRUE(one.artwork);
     EXPECT_EQ(one.artwork.get(), two.artwork.get());
-    EXPECT_EQ(QByteArray(*one.artwork), ReadBytes(TagFixture("cover.jpg")));
+    EXPECT_EQ(QByteArray(*one.artwork), fixtureBytes("tags", "cover.jpg"));
 }
 
 TEST_F(OxTagLibGlueTest, Id3v2FramesOfTheMp3OnlyFields)
@@ -735,8 +735,8 @@ TEST_F(OxTagLibGlueTest, EmbeddedCoversOfOtherContainers)
     // TagLib writes them.
     const QString apeMp3 = Copy(TagFixture("plain.mp3"), "ape.mp3");
     const QString wma = Copy(TagFixture("plain.wma"));
-    const QByteArray png = ReadBytes(TagFixture("cover.png"));
-    const QByteArray jpeg = ReadBytes(TagFixture("cover.jpg"));
+    const QByteArray png = fixtureBytes("tags", "cover.png");
+    const QByteArray jpeg = fixtureBytes("tags", "cover.jpg");
     {
         const QByteArray name = QFile::encodeName(apeMp3);
         TagLib::MPEG::File file(name.constData());
@@ -756,16 +756,14 @@ TEST_F(OxTagLibGlueTest, EmbeddedCoversOfOtherContainers)
         file.tag()->setAttribute("WM/Picture", TagLib::ASF::Attribute(picture));
         ASSERT_TRUE(file.save());
     }
-    const std::pair<QString, QString> cases[] = {{TagFixture("cover.flac"), TagFixture("cover.png")},
-                                                 {wma, TagFixture("cover.jpg")},
-                                                 {apeMp3, TagFixture("cover.png")}};
+    const std::pair<QString, QByteArray> cases[] = {{TagFixture("cover.flac"), png}, {wma, jpeg}, {apeMp3, png}};
     for (const auto& [path, cover] : cases) {
         SCOPED_TRACE(path.toStdString());
         const QByteArray name = QFile::encodeName(path);
         TagLib::FileRef file(name.constData());
         QByteArray data("old");
         ASSERT_TRUE(CCover::GetEmbeddedData(file, data));
-        EXPECT_EQ(data, ReadBytes(cover));
+        EXPECT_EQ(data, cover);
     }
     const QByteArray name = QFile::encodeName(TagFixture("plain.mp3"));
     TagLib::FileRef bare(name.constData());

@@ -13,7 +13,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,15 +26,9 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 OxByteArrayPtr Cover(const char* fixture)
 {
-    return OxTagInfo::FindExistingArtwork(new OxByteArray(ReadBytes(fixturePath("tags", fixture))));
+    return OxTagInfo::FindExistingArtwork(new OxByteArray(fixtureBytes("tags", fixture)));
 }
 
 // Every field set; a comment with CR LF and a genre outside the list, which
@@ -513,7 +506,7 @@ TEST_F(OxTrackPropertiesTest, PictureButtons)
                   }),
               QDialog::Accepted);
     ASSERT_TRUE(opened->m_trackInfo.artwork);
-    EXPECT_EQ(QByteArray(*opened->m_trackInfo.artwork), ReadBytes(fixturePath("tags", "cover.png")));
+    EXPECT_EQ(QByteArray(*opened->m_trackInfo.artwork), fixtureBytes("tags", "cover.png"));
     EXPECT_EQ(opened->m_trackInfo.artwork, Cover("cover.png")) << "shared with every record of those bytes";
 }
 
