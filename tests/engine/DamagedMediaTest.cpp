@@ -338,6 +338,36 @@ std::vector<int> silentFramesDecoded(const QStringList& paths)
     return silent;
 }
 
+// Areas of junk over a clean file, and how its frames stand to them.
+struct JunkAreas
+{
+    std::vector<std::pair<qint64, qint64>> areas; // [begin, end) in bytes
+
+    // Whether the junk leaves the frame whole.
+    template <class Frame> bool outside(const Frame& f) const
+    {
+        return std::none_of(areas.begin(), areas.end(), [&](const auto& area) {
+            return qint64(f.offset) < area.second && qint64(f.offset + f.length) > area.first;
+        });
+    }
+    // Per area, the frames left whole in front of it.
+    template <class Frame> std::vector<qint64> framesBefore(const std::vector<Frame>& frames) const
+    {
+        std::vector<qint64> before;
+        for (const auto& area : areas)
+            before.push_back(std::count_if(frames.begin(), frames.end(),
+                                           [&](const Frame& f) { return outside(f) && qint64(f.offset) < area.first; }));
+        return before;
+    }
+};
+
+// Writes the bytes as a file; false when that fails.
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 class JunkInTheMiddleTest : public testing::TestWithParam<JunkCase>
 {
 };
@@ -353,38 +383,27 @@ TEST_P(JunkInTheMiddleTest, IsSkippedAndNamedUnlessTheFormatReallyChanges)
     // The damaged file and its areas of junk; the real change joins the
     // other file at the first frame from that point on.
     QByteArray bytes = base;
-    std::vector<std::pair<qint64, qint64>> areas;
+    JunkAreas junk;
     for (int percent : c.percents) {
         const qint64 at = qint64(base.size()) * percent / 100;
         if (c.junk == Junk::RealChange) {
             const qint64 join =
                 std::find_if(clean.begin(), clean.end(), [&](const ParsedMp3Frame& f) { return f.offset >= at; })->offset;
             bytes = base.left(int(join)) + readFile(damaged("junk_rate48.mp3"));
-            areas.emplace_back(join, bytes.size());
+            junk.areas.emplace_back(join, bytes.size());
         } else {
             ASSERT_LT(at + c.bytes, base.size());
             bytes.replace(int(at), c.bytes, junkBytes(c, percent));
-            areas.emplace_back(at, at + c.bytes);
+            junk.areas.emplace_back(at, at + c.bytes);
         }
     }
     // The source's frames outside the junk, and those in front of each area.
-    const auto outside = [&](const ParsedMp3Frame& f) {
-        return std::none_of(areas.begin(), areas.end(),
-                            [&](const auto& area) { return f.offset < area.second && f.offset + f.length > area.first; });
-    };
-    const qint64 kept = std::count_if(clean.begin(), clean.end(), outside);
-    std::vector<qint64> before;
-    for (const auto& area : areas)
-        before.push_back(std::count_if(clean.begin(), clean.end(), [&](const ParsedMp3Frame& f) {
-            return outside(f) && f.offset < area.first;
-        }));
+    const qint64 kept =
+        std::count_if(clean.begin(), clean.end(), [&](const ParsedMp3Frame& f) { return junk.outside(f); });
+    const std::vector<qint64> before = junk.framesBefore(clean);
     QTemporaryDir dir;
     const QString source = dir.filePath("damaged.mp3");
-    {
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    ASSERT_TRUE(writeFile(source, bytes));
 
     bool heaac = false;
     QString notice;
@@ -403,7 +422,7 @@ TEST_P(JunkInTheMiddleTest, IsSkippedAndNamedUnlessTheFormatReallyChanges)
         // junk plays at the stream's rate (within a frame or two either
         // way: frames the junk covers only in part, rounding).
         EXPECT_FALSE(notice.contains("opened only up to")) << notice.toStdString();
-        ASSERT_EQ(places.size(), areas.size()) << notice.toStdString();
+        ASSERT_EQ(places.size(), junk.areas.size()) << notice.toStdString();
         for (size_t i = 0; i < places.size(); ++i) {
             EXPECT_NEAR(places[i].first, before[i] * kFrameMs, 2 * kFrameMs + 10) << notice.toStdString();
             EXPECT_NEAR(places[i].second - places[i].first, c.bytes * 8 / 128.0, 2 * kFrameMs + 20)
@@ -479,39 +498,28 @@ TEST_P(AdtsJunkTest, KeepsEveryFrameOutsideTheJunkAndNamesEachPlace)
     ASSERT_EQ(clean.back().offset + clean.back().length, size_t(base.size()));
 
     QByteArray bytes = base;
-    std::vector<std::pair<size_t, size_t>> areas;
+    JunkAreas junk;
     for (int percent : c.percents) {
-        const size_t at = size_t(base.size()) * size_t(percent) / 100;
-        ASSERT_LT(at + size_t(c.bytes), size_t(base.size()));
+        const qint64 at = qint64(base.size()) * percent / 100;
+        ASSERT_LT(at + c.bytes, base.size());
         bytes.replace(int(at), c.bytes, junkBytes(c, percent, QByteArray("\xff\xf1\x4c\x80\x30\x1f\xfc", 7)));
-        areas.emplace_back(at, at + size_t(c.bytes));
+        junk.areas.emplace_back(at, at + c.bytes);
     }
     // The clean frames the junk leaves whole, and those in front of each area.
-    const auto outside = [&](const T::AdtsFrame& f) {
-        return std::none_of(areas.begin(), areas.end(),
-                            [&](const auto& area) { return f.offset < area.second && f.offset + f.length > area.first; });
-    };
     std::vector<QByteArray> kept;
     std::vector<qint64> keptSizes;
     std::set<QByteArray> real;
     for (const T::AdtsFrame& f : clean) {
         real.insert(payload(base, f));
-        if (outside(f)) {
+        if (junk.outside(f)) {
             kept.push_back(payload(base, f));
             keptSizes.push_back(qint64(f.length));
         }
     }
-    std::vector<qint64> before;
-    for (const auto& area : areas)
-        before.push_back(std::count_if(clean.begin(), clean.end(),
-                                       [&](const T::AdtsFrame& f) { return outside(f) && f.offset < area.first; }));
+    const std::vector<qint64> before = junk.framesBefore(clean);
     QTemporaryDir dir;
     const QString source = dir.filePath("damaged.aac");
-    {
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    ASSERT_TRUE(writeFile(source, bytes));
 
     bool heaac = false;
     QString notice;
@@ -562,7 +570,7 @@ TEST_P(AdtsJunkTest, KeepsEveryFrameOutsideTheJunkAndNamesEachPlace)
     EXPECT_FALSE(notice.contains("opened only up to")) << notice.toStdString();
     EXPECT_FALSE(notice.contains("left out")) << notice.toStdString();
     const std::vector<std::pair<qint64, qint64>> places = damagedPlaces(notice);
-    ASSERT_EQ(places.size(), areas.size()) << notice.toStdString();
+    ASSERT_EQ(places.size(), junk.areas.size()) << notice.toStdString();
     for (size_t i = 0; i < places.size(); ++i) {
         EXPECT_NEAR(places[i].first, before[i] * frameMs, frameMs + 10) << notice.toStdString();
         const double lostMs = c.bytes / bytesPerFrame * frameMs;
