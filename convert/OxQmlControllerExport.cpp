@@ -26,6 +26,15 @@
 
 namespace {
 
+// Sizes the copy to save; false when a check failed meanwhile: the sizing is
+// part of the save (see OxSaveFile).
+bool sizeForSave(const OxRepackInfoPtrListPtr& list)
+{
+    const unsigned checks = oxFailedChecks();
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    return oxFailedChecks() == checks;
+}
+
 // The track export: the frames of each track copied into a file with the
 // track's tags, ".mp3" or ".m4a" by the document's type.
 class OxTrackExportRun : public OxTrackFiles
@@ -54,10 +63,7 @@ protected:
         const OxRepackInfoPtrListPtr range = document->Select(start, end - start);
         const QString suffix = OxAudioType_Factory(range) == QLatin1String("mp3") ? QStringLiteral("mp3")
                                                                                    : QStringLiteral("m4a");
-        // The sizing is part of the save (see OxSaveFile).
-        const unsigned checks = oxFailedChecks();
-        OxRepackInfoPtrList::CalcNewFrameSizes2(range);
-        const bool sized = oxFailedChecks() == checks;
+        const bool sized = sizeForSave(range);
         return WriteFile(name, suffix, track.trackInfo(),
                          [&](const QString& path, const OxSaveFile::BeforeCommit& beforeCommit) {
                              return sized ? OxWriteHeaderAndFrames_Factory(range, path, beforeCommit)
@@ -145,10 +151,7 @@ bool OxQmlController::exportFileUrl(QUrl fileNameUrl, bool saveSelection, bool p
         const OxRepackInfoPtrListPtr list =
             saveSelection && SelectionInDocument(start, end) ? document->Select(start, end - start)
                                                              : document->Select(0, -1);
-        // The sizing is part of the save (see OxSaveFile).
-        const unsigned checks = oxFailedChecks();
-        OxRepackInfoPtrList::CalcNewFrameSizes2(list);
-        const bool sized = oxFailedChecks() == checks;
+        const bool sized = sizeForSave(list);
         QCoreApplication::processEvents();
         const OxTagPropertyPtr fileTags = model()->GetFileTrackProperties();
         bool tagsWritten = true;
