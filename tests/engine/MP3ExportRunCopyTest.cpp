@@ -49,57 +49,52 @@ std::vector<bool> verbatimFrames(OxRepackInfoPtrListPtr list)
     return verbatim;
 }
 
-class MP3ExportRunCopyTest : public testing::TestWithParam<std::string>
+// One test a folder of generated media, each MP3 medium of it in turn: the
+// media are made when the tests run, after the tests are listed, and a
+// folder without them fails.
+class MP3ExportRunCopyTest : public testing::TestWithParam<const char*>
 {
 };
 
 TEST_P(MP3ExportRunCopyTest, CopiedRunsGiveTheRepackedBytes)
 {
-    const QString path = QString::fromStdString(GetParam());
-    bool heaac = false;
-    QString error;
-    OxAudioFilePtr source = OxOpenAudioFile_Factory(path, heaac, error);
-    if (!source || source->GetTotalFrames() <= 0)
-        GTEST_SKIP() << "does not open: " << error.toStdString();
+    const QStringList paths = mp3ExportMedia(FRAMELACE_FIXTURES, GetParam());
     OxAudioFilePtr other = openMp3("cbr128_joint.mp3");
-    if (!mp3scenario::whole(source)->IsCompatibleFragment(other->GetFrameRepacker()->GetFramesSizeInfo()))
-        other.reset();
+    ASSERT_TRUE(other && other->GetTotalFrames() > 0);
+    int exported = 0;
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        bool heaac = false;
+        QString error;
+        OxAudioFilePtr source = OxOpenAudioFile_Factory(path, heaac, error);
+        // Text, Layer II, free format and the like are refused when opened.
+        if (!source || source->GetTotalFrames() <= 0)
+            continue;
+        ++exported;
+        OxAudioFilePtr join = other;
+        if (!mp3scenario::whole(source)->IsCompatibleFragment(other->GetFrameRepacker()->GetFramesSizeInfo()))
+            join.reset();
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    for (const Mp3ExportScenario& scenario : mp3ExportScenarios()) {
-        SCOPED_TRACE(scenario.name);
-        const QString copied = dir.filePath(QString(scenario.name) + "-copied.mp3");
-        const QString repacked = dir.filePath(QString(scenario.name) + "-repacked.mp3");
-        const QString copyError = exportList(scenario.build(source, other), copied, true);
-        const QString repackError = exportList(scenario.build(source, other), repacked, false);
-        EXPECT_EQ(copyError.toStdString(), repackError.toStdString());
-        const QByteArray copiedBytes = readFile(copied);
-        const QByteArray repackedBytes = readFile(repacked);
-        ASSERT_EQ(copiedBytes.size(), repackedBytes.size());
-        EXPECT_TRUE(copiedBytes == repackedBytes) << "the copied export differs from the repacked one";
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        for (const Mp3ExportScenario& scenario : mp3ExportScenarios()) {
+            SCOPED_TRACE(scenario.name);
+            const QString copied = dir.filePath(QString(scenario.name) + "-copied.mp3");
+            const QString repacked = dir.filePath(QString(scenario.name) + "-repacked.mp3");
+            const QString copyError = exportList(scenario.build(source, join), copied, true);
+            const QString repackError = exportList(scenario.build(source, join), repacked, false);
+            EXPECT_EQ(copyError.toStdString(), repackError.toStdString());
+            const QByteArray copiedBytes = readFile(copied);
+            const QByteArray repackedBytes = readFile(repacked);
+            ASSERT_EQ(copiedBytes.size(), repackedBytes.size());
+            EXPECT_TRUE(copiedBytes == repackedBytes) << "the copied export differs from the repacked one";
+        }
     }
+    EXPECT_GE(exported, 10) << "media in " << GetParam() << ": " << paths.join(' ').toStdString();
 }
 
-std::vector<std::string> media()
-{
-    std::vector<std::string> paths;
-    for (const QString& path : mp3ExportMedia(FRAMELACE_FIXTURES))
-        paths.push_back(path.toStdString());
-    return paths;
-}
-
-std::string mediumName(const testing::TestParamInfo<std::string>& info)
-{
-    const QFileInfo file(QString::fromStdString(info.param));
-    std::string name = (file.dir().dirName() + "_" + file.completeBaseName()).toStdString();
-    for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Media, MP3ExportRunCopyTest, testing::ValuesIn(media()), mediumName);
+INSTANTIATE_TEST_SUITE_P(Media, MP3ExportRunCopyTest, testing::Values("mp3", "damaged"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Per medium of the edit-media table: random edit lists of every kind from
 // fixed seeds, joined with every other medium of the table whose format

@@ -157,14 +157,12 @@ inline std::vector<Mp3ExportScenario> mp3ExportScenarios()
     };
 }
 
-// Every MP3 medium of the fixture folders that opens with frames.
-inline QStringList mp3ExportMedia(const QString& fixtures)
+// Every MP3 medium of a fixture folder.
+inline QStringList mp3ExportMedia(const QString& fixtures, const char* folder)
 {
     QStringList paths;
-    for (const char* folder : {"mp3", "damaged"}) {
-        const QDir dir(fixtures + "/" + folder);
-        for (const QString& name : dir.entryList({"*.mp3"}, QDir::Files, QDir::Name))
-            paths << dir.filePath(name);
-    }
+    const QDir dir(fixtures + "/" + folder);
+    for (const QString& name : dir.entryList({"*.mp3"}, QDir::Files, QDir::Name))
+        paths << dir.filePath(name);
     return paths;
 }
