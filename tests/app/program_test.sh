@@ -51,6 +51,14 @@ start_x() {
   export DISPLAY=":$(cat "$ROOT/display")"
 }
 
+# restart_x WIDTHxHEIGHT: the X server again, with a screen of another size.
+restart_x() {
+  kill "$XVFB_PID"
+  wait "$XVFB_PID" 2>/dev/null || true
+  rm -f "$ROOT/display"
+  start_x "$1"
+}
+
 # start_sound: a private sound server whose default device is a null sink.
 start_sound() {
   pulseaudio -D --exit-idle-time=-1 -n --load="module-null-sink sink_name=nullsink" \
@@ -360,10 +368,7 @@ size_fits)
   xdotool windowsize --sync "$main" 1600 1000
   expect_eq "$(geometry "$main")" 1600x1000 "resized"
   exit_program "$main"
-  kill "$XVFB_PID"
-  wait "$XVFB_PID" 2>/dev/null || true
-  rm -f "$ROOT/display"
-  start_x 1280x800
+  restart_x 1280x800
   start
   main=$(main_window)
   expect_eq "$(geometry "$main")" 1280x800 "size on the smaller screen"
@@ -385,10 +390,7 @@ larger_screen_1280x800 | larger_screen_1024x768)
   xdotool windowmove --sync "$main" 200 120
   expect_eq "$(geometry "$main")" 1600x1000 "resized"
   exit_program "$main"
-  kill "$XVFB_PID"
-  wait "$XVFB_PID" 2>/dev/null || true
-  rm -f "$ROOT/display"
-  start_x "$screen"
+  restart_x "$screen"
   start
   main=$(main_window)
   read -r x y < <(xdotool getwindowgeometry "$main" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
