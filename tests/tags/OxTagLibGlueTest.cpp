@@ -36,6 +36,12 @@ QByteArray ReadBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 QByteArray Md5(const QString& path)
 {
     return QCryptographicHash::hash(ReadBytes(path), QCryptographicHash::Md5);
@@ -292,10 +298,7 @@ TEST_F(OxTagLibGlueTest, SizesThatDoNotFitTheFileAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = m_dir.filePath(c.name);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(c.bytes), c.bytes.size());
-        file.close();
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
         EXPECT_FALSE(SaveFileTagInfo(&tags, path));
         EXPECT_TRUE(ReadBytes(path) == c.bytes);
     }
@@ -375,10 +378,7 @@ TEST_F(OxTagLibGlueTest, DamagedFilesAreTaggedOrRefusedWithTheReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = m_dir.filePath(c.name);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(c.bytes), c.bytes.size());
-        file.close();
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
         QString reason = "not set";
         const bool saved = SaveFileTagInfo(&tags, path, &reason);
         EXPECT_EQ(saved, c.outcome == Tagged) << reason.toStdString();
