@@ -141,13 +141,12 @@ QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path
     const bool failed = device->HasFailed();
     const QString changed = device->ChangedSource();
     OxRepackInfoPtrList::fclose(stream);
-    if (result.isEmpty() && failed && changed.isEmpty())
-        result = readFailed;
-    else if (result.isEmpty() && failed)
-        result = QCoreApplication::translate("OxMP3Factory",
-                                             "Failed to read the source audio frames: %1 was changed after it was "
-                                             "opened.")
-                     .arg(QDir::toNativeSeparators(changed));
+    if (result.isEmpty() && failed)
+        result = changed.isEmpty() ? readFailed
+                                   : QCoreApplication::translate("OxMP3Factory",
+                                                                 "Failed to read the source audio frames: %1 was "
+                                                                 "changed after it was opened.")
+                                         .arg(QDir::toNativeSeparators(changed));
     if (result.isEmpty() && !file.commit(beforeCommit))
         result = file.errorString();
     return result;
