@@ -30,9 +30,11 @@ void MainWindow::createUndoActions()
     // through the controller, under the document lock, and their enabled
     // states follow the window's rules rather than the stack alone.
     QUndoStack* stack = m_model->m_pUndoStack;
+    // The stack wires its actions by signature strings, so only the string
+    // form of disconnect undoes that wiring.
     m_undoAction = stack->createUndoAction(this, tr("&Undo"));
-    disconnect(m_undoAction, &QAction::triggered, stack, &QUndoStack::undo);
-    disconnect(stack, &QUndoStack::canUndoChanged, m_undoAction, &QAction::setEnabled);
+    m_undoAction->disconnect(stack);
+    stack->disconnect(SIGNAL(canUndoChanged(bool)), m_undoAction);
     connect(m_undoAction, &QAction::triggered, this, &MainWindow::on_actionUndo_triggered);
     connect(stack, &QUndoStack::canUndoChanged, this, &MainWindow::canUndoRedoChanged);
     m_undoAction->setShortcuts(QKeySequence::Undo);
@@ -40,8 +42,8 @@ void MainWindow::createUndoActions()
     m_undoAction->setIconText(tr("Undo"));
 
     m_redoAction = stack->createRedoAction(this, tr("&Redo"));
-    disconnect(m_redoAction, &QAction::triggered, stack, &QUndoStack::redo);
-    disconnect(stack, &QUndoStack::canRedoChanged, m_redoAction, &QAction::setEnabled);
+    m_redoAction->disconnect(stack);
+    stack->disconnect(SIGNAL(canRedoChanged(bool)), m_redoAction);
     connect(m_redoAction, &QAction::triggered, this, &MainWindow::on_actionRedo_triggered);
     connect(stack, &QUndoStack::canRedoChanged, this, &MainWindow::canUndoRedoChanged);
     m_redoAction->setShortcuts(QKeySequence::Redo);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -343,6 +344,64 @@ TEST_F(WindowCommandsTest, EditFileInformationPushesOnlyAChange)
     EXPECT_EQ(model->GetFileTrackProperties()->trackInfo()->title, "Whole album");
     Action("actionUndo")->trigger();
     EXPECT_EQ(model->GetFileTrackProperties()->trackInfo()->title, "");
+}
+
+TEST_F(WindowCommandsTest, UndoAndRedoTakeOneStepFromKeysMenuAndToolBar)
+{
+    MakeWindow();
+    InstallTwoFragments();
+    QUndoStack* stack = model->m_pUndoStack;
+    ModalHook answer([](QWidget* widget) {
+        widget->findChild<QLineEdit*>("lineEditInsSilentSecs")->setText("1");
+        widget->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    });
+    // The document's length and the stack's index after 0, 1, 2 and 3
+    // insertions of silence.
+    QList<double> frames = {controller->totalFrames()};
+    QList<int> index = {stack->index()};
+    for (int i = 0; i < 3; ++i) {
+        Action("actionInsert_Silence")->trigger();
+        frames << controller->totalFrames();
+        index << stack->index();
+    }
+    ASSERT_EQ(answer.classes.size(), 3);
+    ASSERT_LT(frames[0], frames[1]);
+    ASSERT_LT(frames[1], frames[2]);
+    ASSERT_LT(frames[2], frames[3]);
+    // A desktop gives the focus back to the window when the dialog closes;
+    // the offscreen platform gives it to no window.
+    QApplication::setActiveWindow(mainWindow);
+
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
+    for (QAction* action : mainWindow->findChild<QMenu*>("menuEdit")->actions()) {
+        if (action->text().startsWith("&Undo"))
+            undo = action;
+        if (action->text().startsWith("&Redo"))
+            redo = action;
+    }
+    ASSERT_TRUE(undo && redo);
+    auto click = [this](QAction* action) {
+        QTest::mouseClick(Bar("editToolBar")->widgetForAction(action), Qt::LeftButton);
+    };
+    const struct
+    {
+        const char* how;
+        std::function<void()> step;
+        int expected; // insertions left
+    } steps[] = {
+        {"Ctrl+Z", [&] { Press(QKeySequence("Ctrl+Z")); }, 2},
+        {"Edit menu Undo", [&] { undo->trigger(); }, 1},
+        {"tool bar Undo", [&] { click(undo); }, 0},
+        {"Ctrl+Shift+Z", [&] { Press(QKeySequence("Ctrl+Shift+Z")); }, 1},
+        {"Edit menu Redo", [&] { redo->trigger(); }, 2},
+        {"tool bar Redo", [&] { click(redo); }, 3},
+    };
+    for (const auto& s : steps) {
+        s.step();
+        EXPECT_EQ(controller->totalFrames(), frames[s.expected]) << s.how;
+        EXPECT_EQ(stack->index(), index[s.expected]) << s.how;
+    }
 }
 
 TEST_F(WindowCommandsTest, PreferencesShowEveryOptionAndWriteItBack)
