@@ -200,6 +200,7 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
     m_pAdts.reset();
     m_source.Close();
     m_records.clear();
+    m_damagedPlaces.clear();
     m_positions.clear();
     m_fingerprints.clear();
     OxBitstreamFilterChain chain = OxBitstreamFilterChain::AllocBitstreamFilters(kFilterList);
@@ -305,9 +306,10 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
             continue;
         }
         total += size;
-        m_records.push_back(OxFindAacGainsBitrate_s{
-            static_cast<uint8_t>(level & 0xff), flags, static_cast<uint16_t>(std::min(skipped, 0xffffu)), total,
-            static_cast<uint32_t>(std::min<int64_t>(skippedBytes, UINT32_MAX))});
+        if (skippedBytes > 0)
+            m_damagedPlaces.push_back(OxAacDamagedPlace_s{static_cast<int64_t>(m_records.size()), skippedBytes});
+        m_records.push_back(OxFindAacGainsBitrate_s{static_cast<uint8_t>(level & 0xff), flags,
+                                                    static_cast<uint16_t>(std::min(skipped, 0xffffu)), total});
         m_positions.push_back(position);
         if (firstLook)
             m_fingerprints.push_back(fingerprint);

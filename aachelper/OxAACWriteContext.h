@@ -44,6 +44,8 @@ public:
                                int (*cancel)(void), bool background = true, int fd = -1);
     // Returns once the records of the last scan are complete; any thread.
     void WaitForGains();
+    // The damaged places the last scan passed over, in file order.
+    const std::vector<OxAacDamagedPlace_s>& DamagedPlaces() const { return m_damagedPlaces; }
     static void FreeGainsOffsets(OxFindAacGainsBitrate_s* records);
 
     // Opens the output when needed and positions on the window.
@@ -118,6 +120,7 @@ private:
     bool m_raw = false;
     OxMPEG4AudioConfig* m_pConfig = nullptr;
     std::vector<OxFindAacGainsBitrate_s> m_records;
+    std::vector<OxAacDamagedPlace_s> m_damagedPlaces;
     OxAACWriteContext* m_pSource = nullptr;
 
     AVCodecContext* m_pDecoder = nullptr;

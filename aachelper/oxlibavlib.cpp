@@ -53,6 +53,16 @@ OX_EXPORT int wait_aac_gains_offsets(void* handle)
     return 0;
 }
 
+OX_EXPORT long long aac_damaged_places(void* handle, const OxAacDamagedPlace_s** places)
+{
+    if (!handle)
+        return -1;
+    const std::vector<OxAacDamagedPlace_s>& all = Handle(handle)->DamagedPlaces();
+    if (places)
+        *places = all.data();
+    return static_cast<long long>(all.size());
+}
+
 OX_EXPORT void free_aac_gains_offsets(OxFindAacGainsBitrate_s* records)
 {
     OxAACWriteContext::FreeGainsOffsets(records);

@@ -2,8 +2,8 @@
  * oxlibavlib: the AAC helper library's C interface.
  *
  * The program loads this library at run time and resolves the nine
- * functions below by name, and the quick scan's two where the library has
- * them; nothing else crosses between the two. Handles
+ * functions below by name, and the quick scan's two and aac_damaged_places
+ * where the library has them; nothing else crosses between the two. Handles
  * (OxAACWriteContext) are opaque to the program. A scan handle owns the
  * file's demuxer and its per-frame records until close_aac_handle; a writer
  * keeps a pointer to the caller's OxMPEG4AudioConfig, which must outlive it.
@@ -37,9 +37,10 @@ typedef struct OxMPEG4AudioConfig {
 /* One scanned frame: its global gain, what the scan met on the way to it,
    and the running end offset (the audio stream's bytes up to the frame's
    end). A frame whose gain the gain step cannot read is kept, to be copied
-   as it is. In front of the frame, skipped_before counts the frames (or
-   reads) the scan left out as damaged, skipped_bytes the bytes of damaged
-   data it passed over between ADTS frames. */
+   as it is; damaged data the scan passed over before the frame is counted
+   in skipped_before. Callers built against this header read these records
+   with this stride: what the scan learns beyond them goes through entries
+   of its own, never into this record. */
 #define OX_AAC_FRAME_GAIN_UNKNOWN 1   /* no gain change or silencing for it */
 #define OX_AAC_FRAME_STREAM_CHANGES 2 /* the last frame: rate or channels change after it */
 #pragma pack(push, 1)
@@ -48,9 +49,16 @@ typedef struct OxFindAacGainsBitrate_s {
     uint8_t flags;
     uint16_t skipped_before;
     int64_t end_offset;
-    uint32_t skipped_bytes;
 } OxFindAacGainsBitrate_s;
 #pragma pack(pop)
+
+/* A place of damaged data a scan passed over between frames: the record it
+   lies in front of (the record count for damage behind the last frame) and
+   its length in bytes. */
+typedef struct OxAacDamagedPlace_s {
+    int64_t frame;
+    int64_t bytes;
+} OxAacDamagedPlace_s;
 
 /* aac_write_next_frame's answer when a raw frame does not fit the output
    buffer: *outLength tells its size, and the next call delivers it. */
@@ -67,6 +75,7 @@ typedef void* (*find_aac_gains_offsets_background_t)(const char* path, OxFindAac
                                                      int (*cancel)(void));
 typedef void (*free_aac_gains_offsets_t)(OxFindAacGainsBitrate_s* records);
 typedef int (*wait_aac_gains_offsets_t)(void* handle);
+typedef long long (*aac_damaged_places_t)(void* handle, const OxAacDamagedPlace_s** places);
 typedef void* (*init_aac_write_next_file_frames_t)(void* writer, void* source, const char* path,
                                                    long long start, long long count, int raw,
                                                    OxMPEG4AudioConfig* config);
@@ -94,6 +103,9 @@ void free_aac_gains_offsets(OxFindAacGainsBitrate_s* records);
    Writers wait by themselves where they need the records; closing the
    handle stops the fill. */
 int wait_aac_gains_offsets(void* handle);
+/* The damaged places of a scan, in file order; the array belongs to the
+   handle, as its records do. Returns their count, or -1 for no handle. */
+long long aac_damaged_places(void* handle, const OxAacDamagedPlace_s** places);
 void* init_aac_write_next_file_frames(void* writer, void* source, const char* path, long long start,
                                       long long count, int raw, OxMPEG4AudioConfig* config);
 int aac_write_next_frame(void* writer, int gainChange, int makeSilent, unsigned char* out, int outSize,

@@ -25,10 +25,12 @@ OxDecodeThread::OxDecodeThread(OxRepackInfoPtrListPtr list, QAudioFormat format,
     , m_bEncode(encode)
     , m_tempo(tempo)
     , m_pitch(pitch)
-    , m_failedChecks(oxFailedChecks())
 {
-    if (m_bEncode)
-        OxRepackInfoPtrList::CalcNewFrameSizes2(m_pList);
+    if (!m_bEncode)
+        return;
+    const unsigned checks = oxFailedChecks();
+    OxRepackInfoPtrList::CalcNewFrameSizes2(m_pList);
+    m_bSizingChecksFailed = oxFailedChecks() != checks;
 }
 
 OxDecodeThread::~OxDecodeThread() = default;
@@ -57,6 +59,7 @@ qint64 OxDecodeThread::getTotalBytesWritten()
 
 void OxDecodeThread::run()
 {
+    const unsigned checks = oxFailedChecks();
     const OxFrameSizeInfoPtr format = m_pList->GetFirstFramesSizeInfo();
     std::unique_ptr<OxAudioGenerator> generator;
     if (format) {
@@ -136,8 +139,9 @@ void OxDecodeThread::run()
         generator->getDecodedMaxVol(left, right);
         generator->stop();
     }
-    // Audio made while a check failed (sizing or decoding) may be broken.
-    if (m_bEncode && m_errorText.isEmpty() && oxFailedChecks() != m_failedChecks)
+    // Audio made while a check failed (sizing, or decoding and encoding on
+    // this thread) may be broken.
+    if (m_bEncode && m_errorText.isEmpty() && (m_bSizingChecksFailed || oxFailedChecks() != checks))
         m_errorText = tr("An internal check failed while converting");
     emit MaxVolumes(left, right);
 }

@@ -9,7 +9,8 @@
 // stops it by releasing one permit of m_stopSemaphore (or, dropping the
 // output, by cancel()) and waiting, and reads
 // m_errorText once it has finished: empty only when every frame was decoded
-// and every byte written, and no check failed (OxAssert.h) while converting.
+// and every byte written, and no check failed (OxAssert.h) in the
+// conversion's own work: the sizing of its list and this thread.
 #pragma once
 
 #include "OxEngineTypes.h"
@@ -75,7 +76,8 @@ private:
     double m_tempo;
     double m_pitch;
     std::atomic<bool> m_bPaused{false};
-    // Failed checks counted before the sizing of a conversion.
-    const unsigned m_failedChecks;
+    // A check failed while the conversion's list was sized (on the thread
+    // that made this one).
+    bool m_bSizingChecksFailed = false;
     std::unique_ptr<AudioInfo> m_pSink;
 };

@@ -26,7 +26,7 @@
 
 namespace {
 
-// Sizes the copy to save; false when a check failed meanwhile: the sizing is
+// Sizes the copy to save; false when a check failed in the sizing: it is
 // part of the save (see OxSaveFile).
 bool sizeForSave(const OxRepackInfoPtrListPtr& list)
 {

@@ -14,8 +14,11 @@
 //         return 0;
 //
 // A check used as a plain statement guards only what is safe to go on
-// with. Every failed check is counted, so that a save during which one
-// failed is refused (OxSaveFile) rather than written from broken state.
+// with. Every failed check is counted on its thread, so that a save during
+// whose work one failed is refused (OxSaveFile) rather than written from
+// broken state. A check failing on another thread (playback, say) is only
+// logged: it says nothing of the save, and one that keeps failing would
+// otherwise refuse every save.
 #pragma once
 
 #if defined(NDEBUG) && !defined(FRAMELACE_ASSERT_ABORTS)
@@ -28,7 +31,9 @@ constexpr bool kOxAssertAborts = true;
 // kOxAssertAborts, else returns false.
 bool oxAssertFailed(const char* condition, const char* file, int line);
 
-// How many checks have failed in this process so far, on any thread.
+// How many checks have failed on the calling thread so far. Work that runs
+// on another thread for a save tells the save of its own failures (as the
+// decode thread of a conversion does through its error).
 unsigned oxFailedChecks();
 
 // True when cond holds; otherwise as oxAssertFailed.

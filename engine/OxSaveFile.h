@@ -31,11 +31,12 @@
 // the sync before the rename has little left to do.
 //
 // A failed check (OX_ASSERT) between open and commit fails the commit: the
-// content may have been made from broken state. Checks on every thread
-// count, as the frames a save writes are shared with the play and decode
-// threads; a refused save can be repeated, a broken file may go unnoticed.
-// Work that makes the content before open (the sizing of an export) is
-// watched by its caller, which refuses with FailedCheckError.
+// content may have been made from broken state. A refused save can be
+// repeated, a broken file may go unnoticed. The checks of the thread that
+// opens and commits count (OxAssert.h); one failing on another thread, as
+// the play thread's, is only logged. Work that makes the content before
+// open (the sizing of an export) is watched by its caller, which refuses
+// with FailedCheckError.
 #pragma once
 
 #include "OxFile.h"
@@ -131,7 +132,7 @@ private:
     uid_t m_owner = 0;
     gid_t m_group = 0;
     bool m_bOpen = false;
-    // Failed checks counted when the save was opened.
+    // The saving thread's failed checks when the save was opened.
     unsigned m_failedChecks = 0;
     QString m_error;
     std::unique_ptr<char[]> m_block;

@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
-#include <vector>
 
 int qthread_interrupted()
 {
@@ -72,7 +70,6 @@ qint64 OxAACFrameRepacker::FindGainsOffsets(const QString& path, QString& error)
         OxScanNotice notice(m_pFramesSizeInfo.get());
         qint64 skipped = 0;
         qint64 firstSkipped = 0;
-        std::vector<std::pair<qint64, qint64>> damaged; // frame behind the place, bytes skipped
         qint64 previousEnd = 0;
         for (long long i = 0; i < count; ++i) {
             const OxFindAacGainsBitrate_s& r = records[i];
@@ -83,16 +80,16 @@ qint64 OxAACFrameRepacker::FindGainsOffsets(const QString& path, QString& error)
             if (r.skipped_before > 0 && skipped == 0)
                 firstSkipped = i;
             skipped += r.skipped_before;
-            if (r.skipped_bytes > 0)
-                damaged.emplace_back(i, r.skipped_bytes);
         }
         notice.SetLeftOut(skipped, firstSkipped);
         // What the skipped bytes would have played for, at the stream's
         // average bit rate.
         const qint64 tableMs = count * m_pFramesSizeInfo->GetSamplesPerFrame() * 1000
             / std::max(m_pFramesSizeInfo->GetSampleRate(), 1);
-        for (const auto& place : damaged)
-            notice.AddDamagedPlace(place.first, place.second * tableMs / std::max<qint64>(previousEnd, 1));
+        const OxAacDamagedPlace_s* places = nullptr;
+        const long long placeCount = library->aac_damaged_places(info->m_opaqueAacFramesHandle, &places);
+        for (long long k = 0; k < placeCount; ++k)
+            notice.AddDamagedPlace(places[k].frame, places[k].bytes * tableMs / std::max<qint64>(previousEnd, 1));
         if (records[count - 1].flags & OX_AAC_FRAME_STREAM_CHANGES)
             notice.SetCut(count, QCoreApplication::translate("OxAACFrameRepacker",
                                                              "the sample rate or the channels change there."));

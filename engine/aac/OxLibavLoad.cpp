@@ -53,6 +53,8 @@ void OxLibavLoad::Load(const QString& libraryPath)
         // Optional: without them find_aac_gains_offsets2 scans, complete at once.
         if (find(m_waitGainsOffsets, "wait_aac_gains_offsets"))
             find(m_findGainsOffsetsBackground, "find_aac_gains_offsets_background");
+        // Optional too: without it damaged places go unnamed but for skipped_before.
+        find(m_damagedPlaces, "aac_damaged_places");
         m_available = m_init();
     }
 }
@@ -89,6 +91,13 @@ int OxLibavLoad::wait_aac_gains_offsets(void* handle)
     if (!m_available)
         return -1;
     return m_waitGainsOffsets ? m_waitGainsOffsets(handle) : 0;
+}
+
+long long OxLibavLoad::aac_damaged_places(void* handle, const OxAacDamagedPlace_s** places)
+{
+    if (!m_available)
+        return -1;
+    return m_damagedPlaces ? m_damagedPlaces(handle, places) : 0;
 }
 
 void* OxLibavLoad::init_aac_write_next_file_frames(void* writer, void* source, const char* path, long long start,

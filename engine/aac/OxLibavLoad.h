@@ -4,7 +4,7 @@
 // functions by name and calls them through the wrappers below. When the
 // library or any of the nine is missing every wrapper answers as a failed
 // call, so AAC files cannot be opened, played or written while MP3 work goes
-// on. The quick scan's two functions are optional.
+// on. The quick scan's two functions and aac_damaged_places are optional.
 // One loader exists in the process (gp_OxLibavLoad), made on first use (the
 // first AAC file, AAC encoder or the list of encoders) rather than at start,
 // since the library pulls in FFmpeg; it is never unloaded.
@@ -42,6 +42,11 @@ public:
     // stereo file's gains in the background); 0, or -1 for no handle or no
     // library. A library without the quick scan completes them in the scan.
     int wait_aac_gains_offsets(void* handle);
+    // The damaged places of a scan, in file order, owned by the handle: their
+    // count, 0 when the library names none (one without the entry names
+    // damage only through the records' skipped_before), -1 for no handle or
+    // no library.
+    long long aac_damaged_places(void* handle, const OxAacDamagedPlace_s** places);
     void* init_aac_write_next_file_frames(void* writer, void* source, const char* path, long long start,
                                           long long count, int raw, OxMPEG4AudioConfig* config);
     int aac_write_next_frame(void* writer, int gainChange, int makeSilent, unsigned char* out, int outSize,
@@ -66,6 +71,7 @@ private:
     close_aac_handle_t m_closeHandle = nullptr;
     wait_aac_gains_offsets_t m_waitGainsOffsets = nullptr;
     find_aac_gains_offsets_background_t m_findGainsOffsetsBackground = nullptr;
+    aac_damaged_places_t m_damagedPlaces = nullptr;
 };
 
 // The process's one loader; made by OxLoadedLibav (tests may install their own first).

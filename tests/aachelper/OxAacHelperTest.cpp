@@ -150,6 +150,47 @@ TEST_F(AacHelper, AdtsOffsetsIncludeHeadersAndSkipTheId3Tag)
     EXPECT_EQ(+scan.records[1].end_offset, packets[0].size + packets[1].size);
 }
 
+TEST_F(AacHelper, DamagedPlacesNameTheBytesPassedOver)
+{
+    const std::string clean = T::Fixture("lc_stereo_44100_128.aac");
+    const auto bytes = T::ReadFile(clean);
+    const auto frames = T::AdtsFrames(bytes.data(), bytes.size());
+    ASSERT_GT(frames.size(), 250u);
+    ASSERT_EQ(frames.back().offset + frames.back().length, bytes.size());
+    // Runs of zero bytes (no sync word in them) behind the given frames.
+    const auto withZeros = [&](const std::vector<std::pair<size_t, size_t>>& runs) {
+        std::vector<uint8_t> damaged(bytes.begin(), bytes.end());
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            const size_t end = frames[run->first].offset + frames[run->first].length;
+            damaged.insert(damaged.begin() + static_cast<long>(end), run->second, 0);
+        }
+        const std::string path = T::TempPath("zeros.aac");
+        T::WriteFile(path, damaged.data(), damaged.size());
+        return path;
+    };
+    using Places = std::vector<std::pair<long long, long long>>;
+    const struct {
+        std::string path;
+        Places places;
+    } cases[] = {
+        {clean, {}},
+        {withZeros({{100, 1000}}), {{101, 1000}}},
+        {withZeros({{100, 3}, {200, 20000}}), {{101, 3}, {201, 20000}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Scan scan(c.path);
+        ASSERT_EQ(scan.count, static_cast<long long>(frames.size()));
+        const OxAacDamagedPlace_s* places = nullptr;
+        const long long n = aac_damaged_places(scan.handle, &places);
+        Places got;
+        for (long long i = 0; i < n; ++i)
+            got.emplace_back(places[i].frame, places[i].bytes);
+        EXPECT_EQ(got, c.places);
+    }
+    EXPECT_EQ(aac_damaged_places(nullptr, nullptr), -1);
+}
+
 TEST_F(AacHelper, UnusableFilesFailWithoutCrash)
 {
     const std::string truncatedM4a = T::TempPath("truncated.m4a");

@@ -18,6 +18,11 @@
 #include <QSettings>
 #include <QUndoStack>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 namespace {
 
 class ProjectSaveTest : public FileFlowTest
@@ -99,6 +104,65 @@ public:
     int GetFormatType() override { return 12; }
 };
 
+// A thread that, while it is armed, keeps failing a check, as one reading a
+// damaged file would.
+class ChecksFailingElsewhere
+{
+public:
+    ChecksFailingElsewhere()
+        : m_thread([this] {
+            while (!m_stop) {
+                if (m_armed) {
+                    OX_ASSERT(!"a check of another thread");
+                    ++m_failed;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        })
+    {
+    }
+    ~ChecksFailingElsewhere()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    void Arm(bool armed) { m_armed = armed; }
+    // Returns once a check has failed there once more; at once when unarmed.
+    void AwaitAFailure() const
+    {
+        const int failed = m_failed;
+        while (m_armed && m_failed == failed)
+            std::this_thread::yield();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_armed{false};
+    std::atomic<int> m_failed{0};
+    std::thread m_thread;
+};
+
+// An MP3 format that gives its type, which the project text asks for, only
+// once a check has failed elsewhere meanwhile: so that one surely fails
+// while the project is saved.
+class FormatAfterAFailureElsewhere : public OxMP3FrameSizeInfo
+{
+public:
+    explicit FormatAfterAFailureElsewhere(std::shared_ptr<const ChecksFailingElsewhere> elsewhere)
+        : OxMP3FrameSizeInfo(0, 0, 1)
+        , m_elsewhere(std::move(elsewhere))
+    {
+    }
+    int GetFormatType() override
+    {
+        m_elsewhere->AwaitAFailure();
+        return OxMP3FrameSizeInfo::GetFormatType();
+    }
+
+private:
+    std::shared_ptr<const ChecksFailingElsewhere> m_elsewhere;
+};
+
 // A check that fails while the project text is made refuses the save: the
 // project saved before stays, nothing is left beside it, and the document
 // stays unsaved.
@@ -127,6 +191,41 @@ TEST_F(ProjectSaveTest, ACheckFailingWhileWritingKeepsTheOldProject)
     EXPECT_EQ(ReadAll(project), QByteArray("the project saved before\n"));
     EXPECT_EQ(Entries(Work()), (QStringList{"p.flxproj", "talk.mp3"}));
     EXPECT_FALSE(model->m_pUndoStack->isClean());
+}
+
+// A check that keeps failing on another thread while the project is saved
+// is only logged: the project is written as without it.
+TEST_F(ProjectSaveTest, ACheckFailingOnAnotherThreadLeavesTheSave)
+{
+    if (kOxAssertAborts)
+        GTEST_SKIP() << "failed checks end the program in this build";
+    Open({Copy("talk.mp3")});
+    const auto elsewhere = std::make_shared<ChecksFailingElsewhere>();
+    const OxAudioFilePtr silence =
+        OxSetTotalSilentFrames_Factory(OxFrameSizeInfoPtr(new FormatAfterAFailureElsewhere(elsewhere)), 0);
+    ASSERT_TRUE(silence);
+    model->GetAudioFragmentList()->GetRepackInfoPtrList()->Append(silence->GetSilentFragment(10));
+    const QString project = Work() + "/p.flxproj";
+    SaveAs(project);
+    const QByteArray unedited = ReadAll(project);
+    Edit();
+
+    ::testing::internal::CaptureStderr();
+    elsewhere->Arm(true);
+    {
+        ModalAnswerer none({});
+        EXPECT_TRUE(controller->actionSaveProject());
+        EXPECT_TRUE(none.seen.empty()) << none.Classes().join(' ').toStdString();
+    }
+    elsewhere->Arm(false);
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("ASSERT failure: \"!\"a check of another thread\"\""), std::string::npos) << logged;
+    EXPECT_TRUE(model->m_pUndoStack->isClean());
+    const QByteArray saved = ReadAll(project);
+    EXPECT_NE(saved, unedited);
+    EXPECT_EQ(Entries(Work()), (QStringList{"p.flxproj", "talk.mp3"}));
+    SaveAs(project);
+    EXPECT_EQ(ReadAll(project), saved);
 }
 
 // A project file that cannot be written: Ok goes on to Save Project As,

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -339,24 +340,69 @@ TEST_F(ConversionTest, AnErrorInTheSecondListEndsTheConversion)
     EXPECT_NEAR(Probe(m_dir.filePath("01 A.wav")).seconds, 100 * 1152.0 / 44100, 0.05);
 }
 
-// A check that fails while the list is sized or decoded ends the
-// conversion with an error: nothing is offered for saving.
+// A check that fails in the conversion's own work, while its list is
+// sized or while the decode thread decodes it, ends the conversion with an
+// error: nothing is offered for saving. One that fails on another thread
+// meanwhile is only logged, and the conversion is saved.
 TEST_F(ConversionTest, ACheckFailingWhileConvertingEndsTheConversion)
 {
     if (kOxAssertAborts)
         GTEST_SKIP() << "failed checks end the program in this build";
-    BreakReservoirOffset(m_document, 50);
-    ::testing::internal::CaptureStderr();
-    bool ok = true;
-    auto worker = Convert({m_document->Select(0, 200)}, EncoderOf("wav"), Wav(44100), 1.0, 0.0, {}, &ok,
-                          {Press(QMessageBox::Ok)});
-    const std::string logged = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(logged.find("ASSERT failure"), std::string::npos) << logged;
-    EXPECT_FALSE(ok);
-    ASSERT_EQ(m_seen.size(), 1u);
-    EXPECT_EQ(m_seen[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(m_seen[0].text, "Conversion Error: An internal check failed while converting.");
-    EXPECT_EQ(worker->ConvertedCount(), 0);
+    enum Where { WhileSized, WhileDecoded, OnAnotherThread };
+    const struct
+    {
+        const char* name;
+        Where where;
+        bool converted;
+    } cases[] = {{"while the list is sized", WhileSized, false},
+                 {"while the decode thread decodes it", WhileDecoded, false},
+                 {"on another thread meanwhile", OnAnotherThread, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OxRepackInfoPtrListPtr list = Open(fixturePath("convert", "tone20.mp3"))->Select(0, 200);
+        if (c.where == WhileSized)
+            BreakReservoirOffset(list, 50);
+        // Held at its first block until the other thread's check has failed.
+        auto* gate = new GateEncoder(1, 1);
+        OxConvertWorker worker(controller, {list}, window, {});
+        QSignalSpy finished(&worker, &OxConvertWorker::raiseConvertFinished);
+        supported_format format = Wav(44100);
+        ModalScript script(c.converted ? std::vector<Step>() : std::vector<Step>{Press(QMessageBox::Ok)});
+        ::testing::internal::CaptureStderr();
+        worker.initializeAudio(audio_lib::Ptr(gate), &format, 1.0, 0.0);
+        // Sized. Mended and sized again, only the sizing met the broken
+        // frame; broken now, only the decoding meets it.
+        if (c.where == WhileSized) {
+            BreakReservoirOffset(list, 50, 0);
+            OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+        }
+        if (c.where == WhileDecoded)
+            BreakReservoirOffset(list, 50);
+        worker.m_pDecodeThread->start();
+        EXPECT_TRUE(WaitFor([&] { return gate->Waiting() || finished.count() > 0; }));
+        if (c.where == OnAnotherThread)
+            std::thread([] { OX_ASSERT(!"a check of another thread"); }).join();
+        gate->Open();
+        const bool ended = WaitFor([&] { return finished.count() > 0; });
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended);
+        EXPECT_NE(logged.find("ASSERT failure"), std::string::npos) << logged;
+        EXPECT_EQ(finished.value(0).value(0).toBool(), c.converted);
+        EXPECT_EQ(script.unexpected, 0);
+        if (!c.converted) {
+            ASSERT_EQ(script.seen.size(), 1u);
+            EXPECT_EQ(script.seen[0].icon, QMessageBox::Critical);
+            EXPECT_EQ(script.seen[0].text, "Conversion Error: An internal check failed while converting.");
+            EXPECT_EQ(worker.ConvertedCount(), 0);
+            continue;
+        }
+        EXPECT_TRUE(script.seen.empty());
+        const QString out = Out("converted.wav");
+        bool saved = false;
+        Save(worker, out, &saved);
+        EXPECT_TRUE(saved);
+        EXPECT_NEAR(Probe(out).seconds, 200 * 1152.0 / 44100, 0.05);
+    }
 }
 
 TEST_F(ConversionTest, APausedConversionSavesWhatIsFinished)

@@ -190,13 +190,13 @@ double RmsdB(const std::vector<qint16>& samples)
     return 10 * std::log10(sum / std::max<size_t>(samples.size(), 1) / (32768.0 * 32768.0));
 }
 
-void BreakReservoirOffset(const OxRepackInfoPtrListPtr& list, qint64 frame)
+void BreakReservoirOffset(const OxRepackInfoPtrListPtr& list, qint64 frame, qint16 offset)
 {
     OxMP3FrameListIterator it(list, false);
     for (qint64 k = 0; k <= frame; ++k)
         ASSERT_TRUE(it.MoveNext()) << "the list has no frame " << frame;
     ASSERT_NE(it.Current.m_pGainChangeInfo, nullptr);
-    it.Current.m_pGainChangeInfo->newMainDataBegin = 600;
+    it.Current.m_pGainChangeInfo->newMainDataBegin = offset;
 }
 
 audio_lib::Ptr EncoderOf(const QString& type)

@@ -97,7 +97,8 @@ QByteArray ReadFile(const QString& path);
 
 // Gives frame `frame` of an MP3 list a reservoir offset (main_data_begin)
 // past any bit reservoir: sizing the list for writing then fails a check.
-void BreakReservoirOffset(const OxRepackInfoPtrListPtr& list, qint64 frame);
+// The offset 0, which fits every frame, mends it.
+void BreakReservoirOffset(const OxRepackInfoPtrListPtr& list, qint64 frame, qint16 offset = 600);
 
 // The encoder of the factory that writes type ("mp3", "aac", "wav"); none
 // when it is not there.

@@ -8,11 +8,14 @@
 #include "OxAssert.h"
 #include "OxFileTypeFactory.h"
 #include "OxFrameSizeInfo.h"
+#include "OxPlayThread.h"
+#include "OxPlayer.h"
 #include "OxQmlController.h"
 #include "OxQmlModel.h"
 #include "OxRepackInfoPtrList.h"
 #include "OxTagInfo.h"
 #include "OxTagLibGlue.h"
+#include "TestPlayer.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -22,6 +25,7 @@
 #include <QUndoStack>
 #include <QUrl>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <limits>
@@ -326,6 +330,56 @@ TEST_F(ExportTest, ACheckFailingWhileSizingRefusesTheExport)
     Open(fixturePath("mp3", "cbr128_joint.mp3"));
     EXPECT_TRUE(controller->exportFileUrl(QUrl::fromLocalFile(out), false, false));
     EXPECT_EQ(Probe(out).packets, document->GetTotalFrames());
+}
+
+// A check that keeps failing on the play thread, as while a damaged file
+// plays, is only logged: an export made meanwhile is the one made without.
+TEST_F(ExportTest, ACheckFailingWhilePlayingLeavesTheExport)
+{
+    if (kOxAssertAborts)
+        GTEST_SKIP() << "failed checks end the program in this build";
+    std::atomic<int> failed{0};
+    // The test player, failing a check at every position it reports.
+    OxPlayThread::SetPlayerFactory([&failed](OxRepackInfoPtrListPtr list) -> std::unique_ptr<OxPlayer> {
+        TestPlayer::Options options;
+        options.tickMs = 1;
+        options.framesPerTick = 0.001;
+        std::unique_ptr<OxPlayer> player(new TestPlayer(list, options));
+        QObject::connect(
+            player.get(), &OxPlayer::PlayPositionChanged, player.get(),
+            [&failed] {
+                OX_ASSERT(!"a check of the play thread");
+                ++failed;
+            },
+            Qt::DirectConnection);
+        return player;
+    });
+    for (const Medium& m : kMedia) {
+        SCOPED_TRACE(m.file);
+        const OxRepackInfoPtrListPtr document = Open(fixturePath(m.family, m.file));
+        ASSERT_TRUE(document);
+        const QString quiet = Out(QString("quiet.") + m.suffix);
+        ASSERT_TRUE(controller->exportFileUrl(QUrl::fromLocalFile(quiet), false, false));
+
+        ::testing::internal::CaptureStderr();
+        const int before = failed;
+        const bool failing = controller->actionPlay(false) && WaitFor([&] { return failed > before; });
+        const QString out = Out(QString("playing.") + m.suffix);
+        bool written = false;
+        const auto seen = Export(out, false, {ModalScript::Press(QMessageBox::Close)}, &written);
+        const bool stillPlaying = controller->isPlaying();
+        controller->stop();
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(failing);
+        EXPECT_TRUE(stillPlaying);
+        EXPECT_NE(logged.find("ASSERT failure: \"!\"a check of the play thread\"\""), std::string::npos) << logged;
+
+        EXPECT_TRUE(written);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, "The project was successfully exported.");
+        EXPECT_EQ(ReadFile(out), ReadFile(quiet));
+        EXPECT_EQ(Probe(out).packets, document->GetTotalFrames());
+    }
 }
 
 TEST_F(ExportTest, TagsThatDoNotFitLeaveAWholeUntaggedFile)

@@ -18,6 +18,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <map>
@@ -141,6 +142,13 @@ Outputs outputsOf(const QString& path, bool waitFirst)
     return out;
 }
 
+std::string mediumName(const testing::TestParamInfo<const char*>& info)
+{
+    std::string name = info.param;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
+    return name;
+}
+
 class BackgroundFillTest : public testing::TestWithParam<const char*>
 {
 };
@@ -160,11 +168,7 @@ TEST_P(BackgroundFillTest, EditedAtOnceGivesTheBytesOfAFinishedFill)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Media, BackgroundFillTest, ::testing::ValuesIn(kMedia), [](const auto& info) {
-    std::string name = info.param;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Media, BackgroundFillTest, ::testing::ValuesIn(kMedia), mediumName);
 
 TEST(BackgroundFillLifetime, SourcesClosedWhileTheirFillRuns)
 {
@@ -213,5 +217,55 @@ TEST(BackgroundFillLibraries, QuickScanOnlyWhereTheLibraryHasIt)
         EXPECT_EQ(forwarded, direct);
     }
 }
+
+// A library of an earlier generation (no quick scan, no damaged places,
+// records laid out as its own header declared them) gives the program the
+// frame table the library itself gives: every frame's size and level, and
+// what the records tell the user. Damaged places go unnamed without their
+// entry; the rest of the notice stays.
+struct Table {
+    std::vector<std::pair<int, int>> frames; // size, gain
+    QString notice;
+};
+
+Table tableOf(const QString& path, OxLibavLoad* library)
+{
+    OxLibavLoad* const previous = gp_OxLibavLoad;
+    gp_OxLibavLoad = library;
+    Table table;
+    bool heaac = false;
+    OxAudioFilePtr file = OxOpenAudioFile_Factory(path, heaac, table.notice);
+    gp_OxLibavLoad = previous;
+    if (!file || file->GetTotalFrames() <= 0) {
+        ADD_FAILURE() << path.toStdString() << ": " << table.notice.toStdString();
+        return table;
+    }
+    const OxAACGainFrameInfo* info = dynamic_cast<OxAACFrameRepacker&>(*file->GetFrameRepacker()).GetGainFrameInfo();
+    for (qint64 i = 0; i < file->GetTotalFrames(); ++i)
+        table.frames.emplace_back(info[i].size, info[i].gain);
+    return table;
+}
+
+class EarlierLibraryTest : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(EarlierLibraryTest, GivesTheTableOfTheLibraryItself)
+{
+    const QString path = QString(FRAMELACE_FIXTURES) + "/" + GetParam();
+    OxLibavLoad earlier{QString(FRAMELACE_FORWARDING_LIBRARY_WITHOUT_QUICK_SCAN)};
+    ASSERT_TRUE(earlier.IsAvailable());
+    const Table expected = tableOf(path, gp_OxLibavLoad);
+    const Table got = tableOf(path, &earlier);
+    ASSERT_FALSE(expected.frames.empty());
+    ASSERT_EQ(got.frames.size(), expected.frames.size());
+    for (size_t i = 0; i < expected.frames.size(); ++i)
+        ASSERT_EQ(got.frames[i], expected.frames[i]) << "frame " << i;
+    QString notice = expected.notice;
+    notice.remove(QRegularExpression(" ?Parts of the file could not be read: .*?(skipped|more)\\."));
+    EXPECT_EQ(got.notice.toStdString(), notice.trimmed().toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, EarlierLibraryTest, ::testing::ValuesIn(kMedia), mediumName);
 
 } // namespace

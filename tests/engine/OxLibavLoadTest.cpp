@@ -32,6 +32,8 @@ void expectUnavailable(OxLibavLoad& loader)
     EXPECT_EQ(loader.close_aac_write(nullptr), -1);
     EXPECT_EQ(loader.close_aac_handle(nullptr), -1);
     EXPECT_EQ(loader.wait_aac_gains_offsets(nullptr), -1);
+    const OxAacDamagedPlace_s* places = nullptr;
+    EXPECT_EQ(loader.aac_damaged_places(nullptr, &places), -1);
     loader.free_aac_gains_offsets(records);
 }
 

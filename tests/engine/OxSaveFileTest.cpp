@@ -284,13 +284,11 @@ TEST_F(OxSaveFileTest, LinksAtTheTarget)
     EXPECT_EQ(readBytes(dangling), QByteArray("new"));
 }
 
-// Both kinds of temporary file: saves work whatever the target's name
-// (as long as a name can be), and the named one stays short and says what
-// it is.
-// A check that fails while the file is written, on any thread, refuses the
-// commit: the old file stays and nothing is left beside it. One that failed
-// before the save does not concern it. Where failed checks end the program,
-// one ends it in the middle of a save too.
+// A check that fails while the file is written, on the thread that writes
+// it, refuses the commit: the old file stays and nothing is left beside it.
+// One that failed before the save, or on another thread meanwhile, does not
+// concern it and is only logged. Where failed checks end the program, one
+// ends it in the middle of a save too.
 TEST_F(OxSaveFileTest, AFailedCheckRefusesTheCommit)
 {
     const auto failCheck = [] { OX_ASSERT(!"a broken invariant"); };
@@ -317,7 +315,7 @@ TEST_F(OxSaveFileTest, AFailedCheckRefusesTheCommit)
     } cases[] = {{"before the save", BeforeOpen, false, true},
                  {"while writing", WhileWriting, false, false},
                  {"while writing, and the step fails", WhileWriting, true, false},
-                 {"on another thread", OnAnotherThread, false, false},
+                 {"on another thread", OnAnotherThread, false, true},
                  {"in the step before commit", InTheStepBeforeCommit, false, false}};
     for (const bool named : {false, true}) {
         for (const auto& c : cases) {
@@ -362,6 +360,9 @@ TEST_F(OxSaveFileTest, AFailedCheckRefusesTheCommit)
     }
 }
 
+// Both kinds of temporary file: saves work whatever the target's name
+// (as long as a name can be), and the named one stays short and says what
+// it is.
 TEST_F(OxSaveFileTest, UnnamedAndNamedTemporaryFiles)
 {
     for (const bool named : {false, true}) {

@@ -1,11 +1,16 @@
 /* The real helper library behind a stand-in that forwards every call to it
- * and counts the scans by entry point (forwarded_scans). Built with and
- * without the quick scan's entry point (WITH_BACKGROUND_SCAN), to see which
- * one the program takes. */
+ * and counts the scans by entry point (forwarded_scans). Built as this
+ * library (WITH_BACKGROUND_SCAN), and as one of an earlier generation: no
+ * quick scan, no damaged places, and scan records laid out as its own
+ * header declared them, to see that the program takes what each has and
+ * reads what each hands out. */
 #include "oxlibavlib.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
 
 static int scans[2];
 
@@ -24,6 +29,100 @@ static void* real(const char* name)
 
 #define FORWARD(name) ((name##_t)real(#name))
 
+#ifdef WITH_BACKGROUND_SCAN
+
+void* find_aac_gains_offsets_background(const char* p, OxFindAacGainsBitrate_s** r, OxMPEG4AudioConfig* c,
+                                        long long* n, int (*cancel)(void))
+{
+    ++scans[1];
+    return FORWARD(find_aac_gains_offsets_background)(p, r, c, n, cancel);
+}
+
+int wait_aac_gains_offsets(void* handle)
+{
+    return FORWARD(wait_aac_gains_offsets)(handle);
+}
+
+long long aac_damaged_places(void* handle, const OxAacDamagedPlace_s** places)
+{
+    return FORWARD(aac_damaged_places)(handle, places);
+}
+
+static void* handOut(void* handle, OxFindAacGainsBitrate_s** records, const long long* count)
+{
+    (void)records;
+    (void)count;
+    return handle;
+}
+
+static void forget(void* handle)
+{
+    (void)handle;
+}
+
+#else
+
+/* The record as the earlier library's header declared it. */
+#pragma pack(push, 1)
+typedef struct EarlierRecord {
+    uint8_t global_gain;
+    uint8_t flags;
+    uint16_t skipped_before;
+    int64_t end_offset;
+} EarlierRecord;
+#pragma pack(pop)
+
+/* The records handed out, each array kept until its handle is closed. */
+struct Copy {
+    void* handle;
+    EarlierRecord* records;
+    struct Copy* next;
+};
+static struct Copy* copies;
+static pthread_mutex_t copiesLock = PTHREAD_MUTEX_INITIALIZER;
+
+/* Called once the scan has returned, so that its count is known. */
+static void* handOut(void* handle, OxFindAacGainsBitrate_s** records, const long long* count)
+{
+    if (!handle || !records || !*records || !count || *count <= 0)
+        return handle;
+    struct Copy* copy = malloc(sizeof *copy);
+    copy->handle = handle;
+    copy->records = malloc((size_t)*count * sizeof(EarlierRecord));
+    for (long long i = 0; i < *count; ++i) {
+        const OxFindAacGainsBitrate_s* from = &(*records)[i];
+        EarlierRecord* to = &copy->records[i];
+        to->global_gain = from->global_gain;
+        to->flags = from->flags;
+        to->skipped_before = from->skipped_before;
+        to->end_offset = from->end_offset;
+    }
+    pthread_mutex_lock(&copiesLock);
+    copy->next = copies;
+    copies = copy;
+    pthread_mutex_unlock(&copiesLock);
+    *records = (OxFindAacGainsBitrate_s*)copy->records;
+    return handle;
+}
+
+static void forget(void* handle)
+{
+    pthread_mutex_lock(&copiesLock);
+    for (struct Copy** at = &copies; *at;) {
+        struct Copy* copy = *at;
+        if (copy->handle == handle) {
+            *at = copy->next;
+            free(copy->records);
+            free(copy);
+        } else {
+            at = &copy->next;
+        }
+    }
+    pthread_mutex_unlock(&copiesLock);
+}
+
+#endif
+
 int init_aac_libav_library(void)
 {
     return FORWARD(init_aac_libav_library)();
@@ -32,33 +131,21 @@ int init_aac_libav_library(void)
 void* find_aac_gains_offsets(const char* p, OxFindAacGainsBitrate_s** r, OxMPEG4AudioConfig* c, long long* n)
 {
     ++scans[0];
-    return FORWARD(find_aac_gains_offsets)(p, r, c, n);
+    void* handle = FORWARD(find_aac_gains_offsets)(p, r, c, n);
+    return handOut(handle, r, n);
 }
 
 void* find_aac_gains_offsets2(const char* p, OxFindAacGainsBitrate_s** r, OxMPEG4AudioConfig* c, long long* n,
                               int (*cancel)(void))
 {
     ++scans[0];
-    return FORWARD(find_aac_gains_offsets2)(p, r, c, n, cancel);
+    void* handle = FORWARD(find_aac_gains_offsets2)(p, r, c, n, cancel);
+    return handOut(handle, r, n);
 }
-
-#ifdef WITH_BACKGROUND_SCAN
-void* find_aac_gains_offsets_background(const char* p, OxFindAacGainsBitrate_s** r, OxMPEG4AudioConfig* c,
-                                        long long* n, int (*cancel)(void))
-{
-    ++scans[1];
-    return FORWARD(find_aac_gains_offsets_background)(p, r, c, n, cancel);
-}
-#endif
 
 void free_aac_gains_offsets(OxFindAacGainsBitrate_s* r)
 {
     FORWARD(free_aac_gains_offsets)(r);
-}
-
-int wait_aac_gains_offsets(void* handle)
-{
-    return FORWARD(wait_aac_gains_offsets)(handle);
 }
 
 void* init_aac_write_next_file_frames(void* w, void* s, const char* p, long long start, long long count, int raw,
@@ -84,5 +171,6 @@ int close_aac_write(void* w)
 
 int close_aac_handle(void* handle)
 {
+    forget(handle);
     return FORWARD(close_aac_handle)(handle);
 }
