@@ -53,6 +53,8 @@ void OxLibavLoad::Load(const QString& libraryPath)
         // Optional: without them find_aac_gains_offsets2 scans, complete at once.
         if (find(m_waitGainsOffsets, "wait_aac_gains_offsets"))
             find(m_findGainsOffsetsBackground, "find_aac_gains_offsets_background");
+        // Optional: without it the program checks its own descriptor of a source.
+        find(m_sourceChanged, "aac_source_changed");
         m_available = m_init();
     }
 }
@@ -118,4 +120,9 @@ int OxLibavLoad::close_aac_write(void* writer)
 int OxLibavLoad::close_aac_handle(void* handle)
 {
     return m_available && m_closeHandle ? m_closeHandle(handle) : -1;
+}
+
+int OxLibavLoad::aac_source_changed(void* handle)
+{
+    return m_available && m_sourceChanged ? m_sourceChanged(handle) : -1;
 }

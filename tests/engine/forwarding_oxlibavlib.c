@@ -1,7 +1,8 @@
 /* The real helper library behind a stand-in that forwards every call to it
  * and counts the scans by entry point (forwarded_scans). Built with and
  * without the quick scan's entry point (WITH_BACKGROUND_SCAN), to see which
- * one the program takes. */
+ * one the program takes. Neither has aac_source_changed, as libraries made
+ * before it. */
 #include "oxlibavlib.h"
 
 #include <dlfcn.h>
