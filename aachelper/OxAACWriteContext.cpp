@@ -13,6 +13,9 @@ constexpr int kIoBufferSize = 32768;
 constexpr int kMemoryBufferSize = 131072;
 constexpr int64_t kMaxInitialRecords = 1 << 20;
 constexpr const char* kFilterList = "aac_adtstoasc,aac_volchange";
+// How many bytes a writer reads from its source between two checks that the
+// source is unchanged.
+constexpr int64_t kCheckEveryBytes = 1 << 20;
 
 // Raw frames of digital silence: one SCE, or one CPE, with no bands coded.
 constexpr uint8_t kSilentMono[] = {0x00, 0xD0, 0x00, 0x07};
@@ -341,6 +344,27 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
     return cancelled ? 0 : static_cast<long long>(m_records.size());
 }
 
+int OxAACWriteContext::SourceChanged() const
+{
+    if (!m_source.IsOpen())
+        return -1;
+    return m_source.Unchanged() ? 0 : 1;
+}
+
+bool OxAACWriteContext::ReadUnchanged(int bytes)
+{
+    // The bytes of a file written over since its scan are not the frames
+    // the scan found. A check costs a system call: one is made for the
+    // first frame of a window and then one a megabyte.
+    if (m_uncheckedBytesLeft <= 0) {
+        if (SourceChanged() == 1)
+            return false;
+        m_uncheckedBytesLeft = kCheckEveryBytes;
+    }
+    m_uncheckedBytesLeft -= bytes;
+    return true;
+}
+
 void OxAACWriteContext::WaitForGains()
 {
     m_fill.Wait();
@@ -620,6 +644,7 @@ bool OxAACWriteContext::InitAppendAACFileFragments(OxAACWriteContext* source, co
         return true;
     if (m_chain.Bind(src->m_pInputStream, src->m_inputConfig) < 0)
         return false;
+    src->m_uncheckedBytesLeft = 0;
     if (src->SeekToFrame(start))
         m_position = start;
     return true;
@@ -679,6 +704,10 @@ int OxAACWriteContext::WriteNextFrame(int gainChange, int makeSilent, unsigned c
             if (ret < 0) {
                 LogReadEnd(ret);
                 return ret;
+            }
+            if (!src->ReadUnchanged(pkt->size)) {
+                av_log(nullptr, AV_LOG_ERROR, "input %s was changed after it was opened\n", src->m_inputPath.c_str());
+                return -1;
             }
             // Data the scan passed over as damaged is passed over again.
             if (!src->IsRecordedFrame(pkt.get(), m_position)) {

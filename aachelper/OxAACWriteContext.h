@@ -58,6 +58,9 @@ public:
     // Finishes the output; 0, or -1 when the trailer or the final writes
     // failed (the output is closed either way).
     int CloseWriteContext();
+    // 1 when the scanned file was written since the scan opened it (a
+    // writer reading it then fails), 0 when not, -1 when there is none.
+    int SourceChanged() const;
 
 private:
     using FramePosition = OxAacFramePosition;
@@ -88,6 +91,9 @@ private:
     int ReadSourcePacket(AVPacket* pkt);
     // Whether the packet is the scan's frame at index (always, without scan).
     bool IsRecordedFrame(const AVPacket* pkt, long long index) const;
+    // Counts bytes a writer read from this source; false when the source
+    // was found written over since its scan.
+    bool ReadUnchanged(int bytes);
     // Whether the scan could not read the gain of frame index.
     bool GainUnknown(long long index) const;
     bool SeekToFrame(long long start);
@@ -105,6 +111,7 @@ private:
     long long m_position = 0;
     OxAacSourceFile m_source;
     AVIOContext* m_pInputIo = nullptr; // the demuxer's reads of m_source
+    int64_t m_uncheckedBytesLeft = 0; // read by writers before the next check of m_source
     std::unique_ptr<OxAdtsFrameReader> m_pAdts; // ADTS input's frames, read from m_source
     long long m_nextAdtsFrame = 0;
     AVFormatContext* m_pDemuxer = nullptr;

@@ -72,7 +72,10 @@ int OxAacSourceFile::Open(const char* path, int fd)
 {
     Close();
     m_fd = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : ::open(path, O_RDONLY | O_CLOEXEC);
-    return m_fd >= 0 ? 0 : AVERROR(errno);
+    if (m_fd < 0)
+        return AVERROR(errno);
+    m_opened = OxFileStamp::Of(m_fd);
+    return 0;
 }
 
 void OxAacSourceFile::Close()

@@ -2,12 +2,14 @@
 // path. The demuxer, the ADTS frame reader and the gain fill all read
 // through it (or through a duplicate of it), each at its own offset, so a
 // file renamed over the path or deleted after the scan changes nothing
-// that is read.
+// that is read. A file written over in place does: Unchanged tells.
 #pragma once
 
 extern "C" {
 #include <libavformat/avio.h>
 }
+
+#include "OxFileStamp.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,8 @@ public:
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
+    // Whether the open file is as it was when it was opened (OxFileStamp).
+    bool Unchanged() const { return m_opened.Holds(m_fd); }
 
     // Reads up to size bytes at offset; the bytes read, or a negative
     // FFmpeg error.
@@ -37,4 +41,5 @@ public:
 
 private:
     int m_fd = -1;
+    OxFileStamp m_opened;
 };

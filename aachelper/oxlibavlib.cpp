@@ -115,3 +115,8 @@ OX_EXPORT int close_aac_handle(void* handle)
     delete Handle(handle);
     return result;
 }
+
+OX_EXPORT int aac_source_changed(void* handle)
+{
+    return handle ? Handle(handle)->SourceChanged() : -1;
+}

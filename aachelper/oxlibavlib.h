@@ -2,7 +2,8 @@
  * oxlibavlib: the AAC helper library's C interface.
  *
  * The program loads this library at run time and resolves the nine
- * functions below by name, and the quick scan's two and aac_damaged_places
+ * functions below by name, and the quick scan's two, aac_damaged_places and
+ * aac_source_changed
  * where the library has them; nothing else crosses between the two. Handles
  * (OxAACWriteContext) are opaque to the program. A scan handle owns the
  * file's demuxer and its per-frame records until close_aac_handle; a writer
@@ -85,6 +86,7 @@ typedef int (*aac_write_frame_t)(void* writer, unsigned char* frame, int length,
                                  int outSize, int* outLength);
 typedef int (*close_aac_write_t)(void* writer);
 typedef int (*close_aac_handle_t)(void* handle);
+typedef int (*aac_source_changed_t)(void* handle);
 
 int init_aac_libav_library(void);
 void* find_aac_gains_offsets(const char* path, OxFindAacGainsBitrate_s** records, OxMPEG4AudioConfig* config,
@@ -114,6 +116,12 @@ int aac_write_frame(void* writer, unsigned char* frame, int length, unsigned cha
                     int* outLength);
 int close_aac_write(void* writer);
 int close_aac_handle(void* handle);
+/* 1 when the file a handle scanned was written since the scan opened it
+   (its size, modification time or change time differ; a file renamed over
+   its path is not the file read and changes nothing), 0 when not, -1 for
+   no handle or one without a scanned file. A writer reading a source that
+   changed fails. Optional: older libraries lack it. */
+int aac_source_changed(void* handle);
 
 #ifdef __cplusplus
 }

@@ -141,7 +141,7 @@ bool OxFile::open(OpenMode mode, LockMode)
         return false;
     }
     m_fd = fd;
-    m_opened = stampOf(fd);
+    m_opened = OxFileStamp::Of(fd);
 
     m_registeredKey = registryKey();
     if (!m_registeredKey.isEmpty())
@@ -157,7 +157,7 @@ bool OxFile::openDescriptor(int fd, OpenMode mode, const QString& name)
     if (!QFile::open(fd, mode, QFileDevice::DontCloseHandle))
         return false;
     m_fd = fd;
-    m_opened = stampOf(fd);
+    m_opened = OxFileStamp::Of(fd);
     return true;
 }
 
@@ -175,23 +175,9 @@ void OxFile::close()
     }
 }
 
-OxFile::Stamp OxFile::stampOf(int fd)
-{
-    Stamp stamp;
-    struct stat info;
-    if (fd < 0 || ::fstat(fd, &info) != 0)
-        return stamp;
-    stamp.size = info.st_size;
-    stamp.seconds = info.st_mtim.tv_sec;
-    stamp.nanoseconds = info.st_mtim.tv_nsec;
-    return stamp;
-}
-
 bool OxFile::unchangedSinceOpen() const
 {
-    const Stamp now = stampOf(m_fd);
-    return now.size >= 0 && now.size == m_opened.size && now.seconds == m_opened.seconds
-        && now.nanoseconds == m_opened.nanoseconds;
+    return m_opened.Holds(m_fd);
 }
 
 qint64 OxFile::pos() const

@@ -13,6 +13,8 @@
 // while the UI thread opens and closes files.
 #pragma once
 
+#include "OxFileStamp.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -42,10 +44,10 @@ public:
     bool openDescriptor(int fd, OpenMode mode, const QString& name);
     void close() override;
 
-    // Whether the open file is still as it was opened: the same size and
-    // modification time. A file written over in place is not; a file renamed
-    // over the path changes nothing here, as the descriptor keeps the file it
-    // opened.
+    // Whether the open file is still as it was opened (OxFileStamp). A file
+    // written over in place is not, also when its times were set back; a
+    // file renamed over the path changes nothing here, as the descriptor
+    // keeps the file it opened.
     bool unchangedSinceOpen() const;
 
     qint64 pos() const override;
@@ -67,22 +69,11 @@ public:
 private:
     QString registryKey() const;
 
-    // What unchangedSinceOpen() compares.
-    struct Stamp
-    {
-        qint64 size = -1;
-        qint64 seconds = 0;
-        qint64 nanoseconds = 0;
-    };
-    // The size and modification time of the file open at fd; size -1 when
-    // fstat fails.
-    static Stamp stampOf(int fd);
-
     int m_fd = -1;
     QString m_path;
     // The key entered at open: the file may be renamed while open.
     QString m_registeredKey;
-    Stamp m_opened;
+    OxFileStamp m_opened;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(OxFile::LockMode)

@@ -17,6 +17,10 @@ public:
 
     // The absolute path kept by the file; "" for a silent source.
     virtual QString fileName() { return m_file.fileName(); }
+    // Whether the source is as it was when it was opened and scanned: a
+    // file written over since must not be read for the frames the scan
+    // found. A silent source always is.
+    virtual bool unchangedSinceOpen() { return !m_file.isOpen() || m_file.unchangedSinceOpen(); }
 
     OxFile m_file;
 };

@@ -2,10 +2,12 @@
 
 #include "OxAssert.h"
 #include "OxAudioListFileIO.h"
+#include "OxFrameRepacker.h"
 #include "OxRepackInfo.h"
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 OxRepackInfoPtrList::OxRepackInfoPtrList()
     : m_list(new FragmentList)
@@ -179,6 +181,18 @@ OxFrameSizeInfoPtr OxRepackInfoPtrList::GetFirstFramesSizeInfo()
     if (m_list->empty())
         return OxFrameSizeInfoPtr();
     return m_list->front()->GetFramesSizeInfo();
+}
+
+QString OxRepackInfoPtrList::ChangedSource()
+{
+    std::set<OxOpaqueAudioFileInfo*> checked;
+    for (const OxRepackInfoPtr& fragment : *m_list) {
+        OxFrameRepackerPtr table = fragment->GetFrameRepacker();
+        OxOpaqueAudioFileInfo* source = table ? table->GetOpaqueAudioFileInfo() : nullptr;
+        if (source && checked.insert(source).second && !source->unchangedSinceOpen())
+            return source->fileName();
+    }
+    return QString();
 }
 
 QIODevice* OxRepackInfoPtrList::fopen(const char* mode, OxRepackInfoPtrListPtr list, int chunkFrames)

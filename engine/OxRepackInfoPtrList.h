@@ -56,6 +56,9 @@ public:
     virtual qint64 GetTotalFrames();
     // The first fragment's stream format; empty for an empty list.
     virtual OxFrameSizeInfoPtr GetFirstFramesSizeInfo();
+    // The path of a source of the list that was written over since it was
+    // opened (OxOpaqueAudioFileInfo::unchangedSinceOpen); "" when none was.
+    QString ChangedSource();
 
     // A new empty list of this family.
     virtual OxRepackInfoPtrListPtr NewList() = 0;

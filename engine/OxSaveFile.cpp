@@ -142,6 +142,12 @@ QString OxSaveFile::FailedCheckError(const QString& target)
     return tr("An internal check failed while writing the file %1.").arg(QDir::toNativeSeparators(target));
 }
 
+QString OxSaveFile::SourceChangedError(const QString& source)
+{
+    return tr("Failed to read the source audio frames: %1 was changed after it was opened.")
+        .arg(QDir::toNativeSeparators(source));
+}
+
 bool OxSaveFile::ChecksHeld()
 {
     if (oxFailedChecks() == m_failedChecks)
@@ -449,6 +455,13 @@ bool OxSaveFile::commit(const BeforeCommit& beforeCommit)
         }
         if (m_tempName.isEmpty())
             return Fail("Failed to replace the file %1: %2", EEXIST);
+    }
+    // Last of all: a change the reads did not see, made while they ran,
+    // still shows here.
+    const QString changed = m_changedSource ? m_changedSource() : QString();
+    if (!changed.isEmpty()) {
+        m_error = SourceChangedError(changed);
+        return false;
     }
     // rename() replaces the target in one step; the locks stay with the
     // open descriptors until both files are closed below.

@@ -78,9 +78,17 @@ public:
     // when it failed and may have left the file damaged.
     using BeforeCommit = std::function<bool(const QString& tempPath)>;
 
+    // The path of a file the content was read from that was written over
+    // since it was opened; "" when none was.
+    using ChangedSource = std::function<QString()>;
+    // Names the check of the content's sources that commit makes last,
+    // right before the new file replaces the target: a source changed at
+    // any time before, even after it was read, refuses the save.
+    void setSourceCheck(const ChangedSource& changedSource) { m_changedSource = changedSource; }
+
     // Runs beforeCommit on the temporary file, syncs it and moves it over
-    // the target; false when any of that fails (the target then stays as
-    // it was).
+    // the target; false when any of that fails or a source changed (the
+    // target then stays as it was).
     bool commit(const BeforeCommit& beforeCommit = BeforeCommit());
     // Removes the temporary file.
     void discard();
@@ -94,6 +102,9 @@ public:
     static bool IsTempName(const QByteArray& name);
     // The error of a save during which a check failed.
     static QString FailedCheckError(const QString& target);
+    // The error of a save whose source was written over since it was
+    // opened.
+    static QString SourceChangedError(const QString& source);
 
 private:
     bool OpenUnnamed(const QByteArray& suffix);
@@ -135,6 +146,7 @@ private:
     // The saving thread's failed checks when the save was opened.
     unsigned m_failedChecks = 0;
     QString m_error;
+    ChangedSource m_changedSource;
     std::unique_ptr<char[]> m_block;
     size_t m_blockUsed = 0;
     // Bytes in the file so far, and where write-back has not been started.

@@ -162,9 +162,14 @@ QString OxAACRepackInfoPtrList::WriteAACHeaderAndFrames(OxRepackInfoPtrListPtr l
     if (!file.open(path))
         return file.errorString();
     QString error = writeFrames(*library, list, QFile::encodeName(file.file().fileName()));
+    // The library fails on a source written over since its scan.
+    const QString changed = error.isEmpty() ? QString() : list->ChangedSource();
+    if (!changed.isEmpty())
+        return OxSaveFile::SourceChangedError(changed);
     if (!error.isEmpty())
-        error = withSystemReason(file, error);
-    else if (!file.commit(beforeCommit))
+        return withSystemReason(file, error);
+    file.setSourceCheck([&list] { return list->ChangedSource(); });
+    if (!file.commit(beforeCommit))
         error = file.errorString();
     return error;
 }

@@ -14,6 +14,10 @@ public:
     explicit OxAacOpaqueAudioFileInfo(void* handle = nullptr);
     ~OxAacOpaqueAudioFileInfo() override;
 
+    // Asks the library about the descriptor its scan reads; a library that
+    // cannot tell leaves it to the file opened here.
+    bool unchangedSinceOpen() override;
+
     // The library's OxAACWriteContext of the scanned file; NULL for silence.
     void* m_opaqueAacFramesHandle;
 };

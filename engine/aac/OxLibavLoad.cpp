@@ -55,6 +55,8 @@ void OxLibavLoad::Load(const QString& libraryPath)
             find(m_findGainsOffsetsBackground, "find_aac_gains_offsets_background");
         // Optional too: without it damaged places go unnamed but for skipped_before.
         find(m_damagedPlaces, "aac_damaged_places");
+        // Optional: without it the program checks its own descriptor of a source.
+        find(m_sourceChanged, "aac_source_changed");
         m_available = m_init();
     }
 }
@@ -127,4 +129,9 @@ int OxLibavLoad::close_aac_write(void* writer)
 int OxLibavLoad::close_aac_handle(void* handle)
 {
     return m_available && m_closeHandle ? m_closeHandle(handle) : -1;
+}
+
+int OxLibavLoad::aac_source_changed(void* handle)
+{
+    return m_available && m_sourceChanged ? m_sourceChanged(handle) : -1;
 }

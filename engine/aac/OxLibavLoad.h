@@ -4,7 +4,8 @@
 // functions by name and calls them through the wrappers below. When the
 // library or any of the nine is missing every wrapper answers as a failed
 // call, so AAC files cannot be opened, played or written while MP3 work goes
-// on. The quick scan's two functions and aac_damaged_places are optional.
+// on. The quick scan's two functions, aac_damaged_places and
+// aac_source_changed are optional.
 // One loader exists in the process (gp_OxLibavLoad), made on first use (the
 // first AAC file, AAC encoder or the list of encoders) rather than at start,
 // since the library pulls in FFmpeg; it is never unloaded.
@@ -55,6 +56,10 @@ public:
                         int* outLength);
     int close_aac_write(void* writer);
     int close_aac_handle(void* handle);
+    // 1 when the file the scan handle read was written since the scan
+    // opened it, 0 when not; -1 when the library cannot tell (no handle, no
+    // library, or one without this function).
+    int aac_source_changed(void* handle);
 
 private:
     void Load(const QString& libraryPath);
@@ -72,6 +77,7 @@ private:
     wait_aac_gains_offsets_t m_waitGainsOffsets = nullptr;
     find_aac_gains_offsets_background_t m_findGainsOffsetsBackground = nullptr;
     aac_damaged_places_t m_damagedPlaces = nullptr;
+    aac_source_changed_t m_sourceChanged = nullptr;
 };
 
 // The process's one loader; made by OxLoadedLibav (tests may install their own first).

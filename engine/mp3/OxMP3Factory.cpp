@@ -12,7 +12,6 @@
 #include "pvmp3_tables.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QTime>
 
 #include <memory>
@@ -142,11 +141,8 @@ QString WriteMP3HeaderAndFrames(OxRepackInfoPtrListPtr list, const QString& path
     const QString changed = device->ChangedSource();
     OxRepackInfoPtrList::fclose(stream);
     if (result.isEmpty() && failed)
-        result = changed.isEmpty() ? readFailed
-                                   : QCoreApplication::translate("OxMP3Factory",
-                                                                 "Failed to read the source audio frames: %1 was "
-                                                                 "changed after it was opened.")
-                                         .arg(QDir::toNativeSeparators(changed));
+        result = changed.isEmpty() ? readFailed : OxSaveFile::SourceChangedError(changed);
+    file.setSourceCheck([&list] { return list->ChangedSource(); });
     if (result.isEmpty() && !file.commit(beforeCommit))
         result = file.errorString();
     return result;

@@ -737,7 +737,7 @@ TEST_F(OxAACEngineTest, FailedSavesReportAndKeepTheTarget)
 }
 
 // A save that fails with room on the disk (a source cut short after it was
-// opened) keeps the library's text: no system reason is made up for it.
+// opened) names the source: no system reason is made up for it.
 TEST_F(OxAACEngineTest, AFailureOfTheSourceIsNoReasonOfTheSystem)
 {
     const QString copy = m_dir.filePath("source.aac");
@@ -752,7 +752,9 @@ TEST_F(OxAACEngineTest, AFailureOfTheSourceIsNoReasonOfTheSystem)
     ASSERT_EQ(::truncate(QFile::encodeName(copy).constData(), 100000), 0);
     for (const char* name : {"out.aac", "out.m4a"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(OxWriteHeaderAndFrames_Factory(list, m_dir.filePath(name)), "failed to write aac frame");
+        EXPECT_EQ(OxWriteHeaderAndFrames_Factory(list, m_dir.filePath(name)),
+                  "Failed to read the source audio frames: " + QDir::toNativeSeparators(copy)
+                      + " was changed after it was opened.");
         EXPECT_EQ(entries(), QStringList{"source.aac"});
     }
 }

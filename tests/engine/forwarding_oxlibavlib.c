@@ -3,7 +3,8 @@
  * library (WITH_BACKGROUND_SCAN), and as one of an earlier generation: no
  * quick scan, no damaged places, and scan records laid out as its own
  * header declared them, to see that the program takes what each has and
- * reads what each hands out. */
+ * reads what each hands out. Neither has aac_source_changed, as libraries
+ * made before it. */
 #include "oxlibavlib.h"
 
 #include <dlfcn.h>
