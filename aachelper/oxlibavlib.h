@@ -3,8 +3,8 @@
  *
  * The program loads this library at run time and resolves the nine
  * functions below by name, and the quick scan's two, aac_damaged_places and
- * aac_source_changed
- * where the library has them; nothing else crosses between the two. Handles
+ * aac_source_changed where the library has them; nothing else crosses
+ * between the two. Handles
  * (OxAACWriteContext) are opaque to the program. A scan handle owns the
  * file's demuxer and its per-frame records until close_aac_handle; a writer
  * keeps a pointer to the caller's OxMPEG4AudioConfig, which must outlive it.
