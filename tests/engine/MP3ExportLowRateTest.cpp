@@ -217,6 +217,38 @@ TEST_P(MP3ExportLowRateTest, EveryEditExportsOnBothPathsAndKeepsItsFrames)
     }
 }
 
+// Playback reads a list through a stream that sizes it 100 frames at a
+// time: from the start and from a cut in the pause (where the reservoir
+// reaches back furthest), every frame comes out with its main data.
+TEST_P(MP3ExportLowRateTest, PlaybackStreamCarriesEveryFrame)
+{
+    const Source& s = m_sources[0];
+    const qint64 n = s.file->GetTotalFrames();
+    for (qint64 start : {qint64(0), n / 2}) {
+        SCOPED_TRACE("from frame " + std::to_string(start));
+        OxRepackInfoPtrListPtr list = mp3scenario::emptyList(s.file);
+        mp3scenario::append(list, s.file, start, n - start);
+        QIODevice* stream = OxRepackInfoPtrList::fopen("rb", list, 100);
+        ASSERT_NE(stream, nullptr);
+        QByteArray bytes;
+        std::vector<char> buffer(32768);
+        while (!OxRepackInfoPtrList::oxfeof(stream)) {
+            const qint64 got = OxRepackInfoPtrList::fread(buffer.data(), 1, buffer.size(), stream);
+            ASSERT_GE(got, 0);
+            bytes.append(buffer.data(), int(got));
+        }
+        OxRepackInfoPtrList::fclose(stream);
+
+        const std::vector<ParsedMp3Frame> frames = parseMp3Frames(bytes);
+        ASSERT_EQ(qint64(frames.size()), n - start);
+        const std::vector<QByteArray> data = mp3MainData(frames);
+        for (size_t k = 0; k < frames.size(); ++k) {
+            EXPECT_EQ(data[k], s.mainData[size_t(start) + k]) << "frame " << k;
+            EXPECT_EQ(frames[k].sideMasked, s.frames[size_t(start) + k].sideMasked) << "frame " << k;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(LowRate, MP3ExportLowRateTest, testing::ValuesIn(mp3LowRateMedia()),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return QFileInfo(info.param).completeBaseName().toStdString();
