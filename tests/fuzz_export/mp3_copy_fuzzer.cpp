@@ -1,8 +1,9 @@
 // Fuzz entry: the input is an edit list over the generated MP3 media (the
 // first byte picks the medium, the second the kind of edits, the rest are
 // the numbers the edits are made from; see Mp3RandomEdits.h), exported once
-// with run copying and once repacking every frame. Both exports must give
-// the same error text and the same bytes.
+// with run copying and once repacking every frame. The repacked export must
+// succeed, and both exports must give the same error text and the same
+// bytes.
 #include "FuzzMedia.h"
 #include "Mp3RandomEdits.h"
 
@@ -54,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<OxAudioFilePtr> files;
         for (const char* name : mp3EditMedia())
             files.push_back(FuzzMediaSource(name));
+        for (const char* name : mp3LowRateMedia())
+            files.push_back(FuzzMediaSource(QString("../%1/%2").arg(mp3LowRateFolder(), name)));
         return files;
     }();
     const OxAudioFilePtr main = all[data[0] % all.size()];
@@ -68,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString repacked = scratchPath("repacked.mp3");
     const QString repackError = exportList(build(), repacked, false);
     const QString copyError = exportList(build(), copied, true);
-    if (copyError != repackError || readAll(copied) != readAll(repacked)) {
+    if (!repackError.isEmpty() || copyError != repackError || readAll(copied) != readAll(repacked)) {
         std::fprintf(stderr, "%s: copied \"%s\", repacked \"%s\"\n", qPrintable(mp3EditsText(build())),
                      qPrintable(copyError), qPrintable(repackError));
         std::abort();
