@@ -238,6 +238,35 @@ TEST_F(ExportTest, InsertSilenceThenExportOnFilesOfOtherEncoders)
     }
 }
 
+// A spoken-word file at LAME's -V 9 (22.05 kHz, main data beginning up to
+// 51 frames before its frame): a cut in the pause and one in the speech,
+// then Export All writes it, and it decodes without a complaint to the
+// document's length.
+TEST_F(ExportTest, ALowRateFileCutIsExported)
+{
+    OxRepackInfoPtrListPtr document = Open(fixturePath("lowrate", "lame_v9.mp3"));
+    ASSERT_TRUE(document);
+    const qint64 frames = document->GetTotalFrames();
+    ASSERT_GT(frames, 500);
+    for (const auto& cut : {std::make_pair(frames / 2, frames / 2 + 40), std::make_pair(qint64(60), qint64(75))}) {
+        controller->setSelectionStart(double(cut.first));
+        controller->setSelectionEnd(double(cut.second));
+        controller->actionDeleteFrames();
+    }
+    const qint64 total = Document()->GetTotalFrames();
+    ASSERT_EQ(total, frames - 55);
+
+    const QString out = Out("cut.mp3");
+    bool written = false;
+    const auto seen = Export(out, false, {ModalScript::Press(QMessageBox::Close)}, &written);
+    EXPECT_TRUE(written);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "The project was successfully exported.");
+    EXPECT_EQ(DecodeErrors(out), "");
+    EXPECT_EQ(Probe(out).packets, total);
+    EXPECT_EQ(qint64(ffmpegDecode(ffmpegReferenceCopy(out, m_dir.path())).size()), total * 576 * 2);
+}
+
 // Makes a folder refuse new files, also for the root user; false when that
 // cannot be done here.
 bool MakeUnwritable(const QString& folder, bool unwritable)
