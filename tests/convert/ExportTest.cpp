@@ -56,6 +56,18 @@ protected:
         return script.seen;
     }
 
+    // Export All into out, the box answered: written, the success told,
+    // and a file ffmpeg decodes without a complaint.
+    void ExportAllCleanly(const QString& out)
+    {
+        bool written = false;
+        const auto seen = Export(out, false, {ModalScript::Press(QMessageBox::Close)}, &written);
+        EXPECT_TRUE(written);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, "The project was successfully exported.");
+        EXPECT_EQ(DecodeErrors(out), "");
+    }
+
     // Samples per channel of one frame.
     static qint64 FrameSamples(const Medium& m) { return QString(m.family) == "mp3" ? 1152 : 1024; }
 
@@ -225,12 +237,7 @@ TEST_F(ExportTest, InsertSilenceThenExportOnFilesOfOtherEncoders)
             EXPECT_EQ(total, frames + 19); // 0.5 s in frames of 1152 samples at 44.1 kHz
 
             const QString out = Out("inserted.mp3");
-            bool written = false;
-            const auto seen = Export(out, false, {ModalScript::Press(QMessageBox::Close)}, &written);
-            EXPECT_TRUE(written);
-            ASSERT_EQ(seen.size(), 1u);
-            EXPECT_EQ(seen[0].text, "The project was successfully exported.");
-            EXPECT_EQ(DecodeErrors(out), "");
+            ExportAllCleanly(out);
             EXPECT_EQ(qint64(ffmpegDecode(ffmpegReferenceCopy(out, m_dir.path())).size()), total * 1152 * channels);
             controller->actionUndo();
             ASSERT_EQ(Document()->GetTotalFrames(), frames);
@@ -257,12 +264,7 @@ TEST_F(ExportTest, ALowRateFileCutIsExported)
     ASSERT_EQ(total, frames - 55);
 
     const QString out = Out("cut.mp3");
-    bool written = false;
-    const auto seen = Export(out, false, {ModalScript::Press(QMessageBox::Close)}, &written);
-    EXPECT_TRUE(written);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].text, "The project was successfully exported.");
-    EXPECT_EQ(DecodeErrors(out), "");
+    ExportAllCleanly(out);
     EXPECT_EQ(Probe(out).packets, total);
     EXPECT_EQ(qint64(ffmpegDecode(ffmpegReferenceCopy(out, m_dir.path())).size()), total * 576 * 2);
 }

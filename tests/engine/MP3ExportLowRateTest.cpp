@@ -11,7 +11,6 @@
 #include "Mp3RandomEdits.h"
 #include "Mp3TestTools.h"
 
-#include "OxMP3Factory.h"
 #include "OxRepackInfoPtrList.h"
 
 #include <QFileInfo>
@@ -64,16 +63,6 @@ std::vector<ListFrame> listFrames(OxRepackInfoPtrListPtr list, const std::vector
         frames.push_back(f);
     }
     return frames;
-}
-
-QString exportList(OxRepackInfoPtrListPtr list, const QString& path, bool runCopying)
-{
-    QFile::remove(path);
-    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
-    SetMP3RunCopying(runCopying);
-    const QString error = OxWriteHeaderAndFrames_Factory(list, path);
-    SetMP3RunCopying(true);
-    return error;
 }
 
 struct Source
@@ -132,8 +121,8 @@ void MP3ExportLowRateTest::Check(const std::function<OxRepackInfoPtrListPtr()>& 
     const QString repacked = m_dir.filePath("repacked.mp3");
     const OxRepackInfoPtrListPtr list = build();
     const std::vector<ListFrame> asked = listFrames(list, Files());
-    const QString repackError = exportList(list, repacked, false);
-    const QString copyError = exportList(build(), copied, true);
+    const QString repackError = mp3ExportList(list, repacked, false);
+    const QString copyError = mp3ExportList(build(), copied, true);
     EXPECT_EQ(repackError.toStdString(), "") << "repacking every frame";
     EXPECT_EQ(copyError.toStdString(), "") << "with run copying";
     if (!repackError.isEmpty() || !copyError.isEmpty())

@@ -7,8 +7,6 @@
 #include "FuzzMedia.h"
 #include "Mp3RandomEdits.h"
 
-#include "OxFileTypeFactory.h"
-#include "OxMP3Factory.h"
 #include "OxRepackInfoPtrList.h"
 
 #include <QDir>
@@ -26,16 +24,6 @@ namespace {
 QString scratchPath(const char* name)
 {
     return QDir::temp().filePath(QStringLiteral("framelace-copy-fuzz-%1-%2").arg(getpid()).arg(name));
-}
-
-QString exportList(OxRepackInfoPtrListPtr list, const QString& path, bool runCopying)
-{
-    QFile::remove(path);
-    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
-    SetMP3RunCopying(runCopying);
-    const QString error = OxWriteHeaderAndFrames_Factory(list, path);
-    SetMP3RunCopying(true);
-    return error;
 }
 
 QByteArray readAll(const QString& path)
@@ -69,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QString copied = scratchPath("copied.mp3");
     const QString repacked = scratchPath("repacked.mp3");
-    const QString repackError = exportList(build(), repacked, false);
-    const QString copyError = exportList(build(), copied, true);
+    const QString repackError = mp3ExportList(build(), repacked, false);
+    const QString copyError = mp3ExportList(build(), copied, true);
     if (!repackError.isEmpty() || copyError != repackError || readAll(copied) != readAll(repacked)) {
         std::fprintf(stderr, "%s: copied \"%s\", repacked \"%s\"\n", qPrintable(mp3EditsText(build())),
                      qPrintable(copyError), qPrintable(repackError));
