@@ -5,8 +5,9 @@
 // source also carries records for frames before its start (the pre-frames):
 // the edited stream parses them to refill the bit reservoir and never outputs
 // them. There are at least 10 of them, and as many as it takes for their
-// slots to hold the deepest reservoir a frame can reach back into. Record index i is pre-frame i for i below the pre-frame
-// count, then the fragment's own frames, then one all-zero end record.
+// slots to hold the deepest reservoir a frame can reach back into. Record
+// index i is pre-frame i for i below the pre-frame count, then the
+// fragment's own frames, then one all-zero end record.
 // While the fragment lies idle its records can be kept compressed; every
 // access to them unpacks them first.
 // The static spare-byte functions are the arithmetic of one frame that the
