@@ -183,7 +183,7 @@ TEST_P(MP3ExportLowRateTest, EveryEditExportsOnBothPathsAndKeepsItsFrames)
         Check([&] { return scenario.build(source, other); });
     }
     // Insert Silence at the start, inside and at the end.
-    for (qint64 position : {qint64(0), qint64(2), n / 3, n - 1, n}) {
+    for (qint64 position : {qint64(0), qint64(1), qint64(2), n / 3, n - 1, n}) {
         SCOPED_TRACE("silence inserted at " + std::to_string(position));
         Check([&] {
             OxRepackInfoPtrListPtr list = mp3scenario::whole(source);
