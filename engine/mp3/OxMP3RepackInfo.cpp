@@ -56,7 +56,7 @@ OxMP3RepackInfo::OxMP3RepackInfo(boost::shared_ptr<OxFrameRepacker> pFrameRepack
     m_pFrameRepacker = pFrameRepacker;
     if (!CheckRange(startFrame, numFrames))
         ClampRange(startFrame, numFrames);
-    m_preFrames = std::min(startFrame, kMaxPreFrames);
+    m_preFrames = PreFramesBefore(startFrame);
     m_startFrame = startFrame;
     m_numFrames = numFrames;
     m_totalFrames = m_preFrames + numFrames;
@@ -73,6 +73,20 @@ OxMP3RepackInfo::OxMP3RepackInfo(boost::shared_ptr<OxFrameRepacker> pFrameRepack
         r.newMainDataBegin = f.mainDataBegin;
         r.newMainDataSize = f.slotSize;
     }
+}
+
+qint64 OxMP3RepackInfo::PreFramesBefore(qint64 start)
+{
+    const OxMP3GainFrameInfo* frames = GetMP3GainFrameInfo();
+    if (!frames)
+        return 0;
+    // No frame's main data begins further back than this before its slot,
+    // so none of the fragment's frames reaches back before its pre-frames.
+    const int32_t reach = oxmp3_max_main_data_begin(GetMP3FramesSizeInfo()->m_version);
+    qint64 count = 0;
+    for (int32_t bytes = 0; count < start && (count < kMinPreFrames || bytes < reach); ++count)
+        bytes += frames[start - 1 - count].slotSize;
+    return count;
 }
 
 OxMP3RepackInfo::OxMP3RepackInfo(const OxMP3RepackInfo& other)
@@ -211,14 +225,12 @@ void OxMP3RepackInfo::SetRange(qint64 start, qint64 count, OxRepackInfo* pNextFr
 
     const bool silent = GetAudioFilename().isEmpty();
     OxMP3GainChangeInfo* records = GetMP3GainChangeInfo();
-    qint64 preFrames = records ? std::min(kMaxPreFrames, start) : 0;
-    if (silent) {
-        preFrames = 0;
+    if (silent)
         start = 0;
-    }
     // A range that does not fit leaves the fragment as it was.
-    if (!CheckRange(start, count) || !OX_ASSERT(preFrames >= 0 && preFrames <= kMaxPreFrames))
+    if (!CheckRange(start, count))
         return;
+    const qint64 preFrames = records && !silent ? PreFramesBefore(start) : 0;
 
     if (records) {
         const qint64 size = count + preFrames + 1;

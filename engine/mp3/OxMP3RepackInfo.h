@@ -2,10 +2,12 @@
 //
 // A range of frames of one MP3 source (or a run of generated silent frames)
 // with one 13-byte change record per frame. A fragment that starts inside a
-// source also carries records for up to 10 frames before its start (the
-// pre-frames): the edited stream parses them to refill the bit reservoir and
-// never outputs them. Record index i is pre-frame i for i below the pre-frame
-// count, then the fragment's own frames, then one all-zero end record.
+// source also carries records for frames before its start (the pre-frames):
+// the edited stream parses them to refill the bit reservoir and never outputs
+// them. There are at least 10 of them, and as many as it takes for their
+// slots to hold the deepest reservoir a frame can reach back into. Record
+// index i is pre-frame i for i below the pre-frame count, then the
+// fragment's own frames, then one all-zero end record.
 // While the fragment lies idle its records can be kept compressed; every
 // access to them unpacks them first.
 // The static spare-byte functions are the arithmetic of one frame that the
@@ -23,7 +25,7 @@ class OxMP3FramesItem;
 class OxMP3RepackInfo : public OxRepackInfo
 {
 public:
-    static constexpr qint64 kMaxPreFrames = 10;
+    static constexpr qint64 kMinPreFrames = 10;
 
     // An empty fragment: no frame table, no records.
     OxMP3RepackInfo();
@@ -71,6 +73,8 @@ public:
 
 private:
     void CopyFrom(const OxMP3RepackInfo& other, bool shareRecords);
+    // The pre-frames of a fragment of this source that starts at start.
+    qint64 PreFramesBefore(qint64 start);
     OxMP3GainChangeInfo* RecordOf(qint64 nFrame);
     // Zeroed records for count frames plus the end record.
     OxMP3GainChangeInfo* NewRecords(qint64 count);

@@ -194,7 +194,8 @@ int FrameSizer::Run()
             OxMP3GainChangeInfo* r = c.m_pGainChangeInfo;
             OxMP3GainChangeInfo* n = c.m_pNextGainChangeInfo;
             const qint64 listIndex = frameListIterator.GetListIndex();
-            const int maxBitReservoir = c.m_pFramesSizeInfo && c.m_pFramesSizeInfo->m_version == 0 ? 511 : 255;
+            const int maxBitReservoir =
+                oxmp3_max_main_data_begin(c.m_pFramesSizeInfo ? c.m_pFramesSizeInfo->m_version : 1);
 
             if (m_trial) {
                 r->setBitrateIndex(14);

@@ -5,8 +5,9 @@
 // is taken out of the source's bit reservoir, and its output frame is
 // written with the bitrate_index and main_data_begin the output sizing chose,
 // a recomputed CRC, changed global gains and a main-data slot in the output
-// reservoir's layout. A frame waits in a 16-slot queue until the main data
-// of the frames after it (which its slot lends them) has arrived.
+// reservoir's layout. A frame waits in a queue until the main data of the
+// frames after it (which its slot lends them) has arrived; the queue holds
+// as many frames as the deepest bit reservoir spans.
 //
 // Protocol: after a call that answers OxMP3OutputQueued the caller calls
 // FillL instead of giving a new frame, until the answer changes; so the

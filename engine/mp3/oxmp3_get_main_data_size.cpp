@@ -50,6 +50,11 @@ int32_t oxmp3_header_frame_length(const uint8_t* header)
     return oxmp3_frame_length(version, samplingIndex, bitrateIndex, (header[2] >> 1) & 1);
 }
 
+int32_t oxmp3_max_main_data_begin(int32_t version)
+{
+    return version == 0 ? 511 : 255;
+}
+
 int32_t oxmp3_main_data_size(const mp3Header* info)
 {
     const int32_t length =

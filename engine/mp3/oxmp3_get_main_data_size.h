@@ -21,6 +21,11 @@ int32_t oxmp3_frame_length(int32_t version, int32_t samplingIndex, int32_t bitra
 // reserved version or rate, a free or invalid bit rate).
 int32_t oxmp3_header_frame_length(const uint8_t* header);
 
+// The largest main_data_begin of a version: how far back, in bytes, a
+// frame's main data can begin before its slot (9 bits in MPEG-1, 8 bits in
+// MPEG-2 and MPEG-2.5).
+int32_t oxmp3_max_main_data_begin(int32_t version);
+
 // Main-data bytes of a frame with this header.
 int32_t oxmp3_main_data_size(const mp3Header* info);
 

@@ -7,8 +7,8 @@
 // counts the bytes appended since the last reset; it and the read position
 // are moved back together by the ring size whenever the read position passes
 // the ring's end, so neither grows without bound. The repacker's output side
-// keeps a second ring with the main data of the frames waiting in a 16-slot
-// queue until their output slots can be filled. Frames that go out as their
+// keeps a second ring with the main data of the frames waiting in a queue
+// until their output slots can be filled. Frames that go out as their
 // source bytes (verbatim) write their whole output slot themselves: the
 // output stream bytes they cover are dropped from the ring, or, when they
 // have not arrived yet, as they arrive.
@@ -36,7 +36,12 @@ struct oxtmp3dec_file
     bool end_of_input;                  // missing main-data bytes are written as 0
     int32_t outputDiscard;              // output-ring bytes still to drop: verbatim frames wrote them
     mp3SideInfo silentSideInfo;         // side information of silenced frames
-    static constexpr int kQueueSize = 16;
+    // A frame waits until the main data of the frames after it has filled
+    // its slot. Their main data begins at most 511 bytes (main_data_begin's
+    // 9 bits in MPEG-1, 8 in MPEG-2) before their own slots, and a slot
+    // holds at least one byte (MPEG-2 at 24 kHz, 8 kbit/s, stereo with CRC):
+    // so at most 511 frames wait, and one more slot takes the next frame.
+    static constexpr int kQueueSize = 512;
     OxMP3FrameRepackData queue[kQueueSize];
     OxMP3FrameRepackData scratch;       // pre-frames: parsed, never output
     int32_t outputIndex;

@@ -60,6 +60,18 @@ protected:
         return script.seen;
     }
 
+    // Export All into out, the box answered: written, the success told,
+    // and a file ffmpeg decodes without a complaint.
+    void ExportAllCleanly(const QString& out)
+    {
+        bool written = false;
+        const auto seen = Export(out, false, {ModalScript::Press(QMessageBox::Close)}, &written);
+        EXPECT_TRUE(written);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, "The project was successfully exported.");
+        EXPECT_EQ(DecodeErrors(out), "");
+    }
+
     // Samples per channel of one frame.
     static qint64 FrameSamples(const Medium& m) { return QString(m.family) == "mp3" ? 1152 : 1024; }
 
@@ -229,17 +241,36 @@ TEST_F(ExportTest, InsertSilenceThenExportOnFilesOfOtherEncoders)
             EXPECT_EQ(total, frames + 19); // 0.5 s in frames of 1152 samples at 44.1 kHz
 
             const QString out = Out("inserted.mp3");
-            bool written = false;
-            const auto seen = Export(out, false, {ModalScript::Press(QMessageBox::Close)}, &written);
-            EXPECT_TRUE(written);
-            ASSERT_EQ(seen.size(), 1u);
-            EXPECT_EQ(seen[0].text, "The project was successfully exported.");
-            EXPECT_EQ(DecodeErrors(out), "");
+            ExportAllCleanly(out);
             EXPECT_EQ(qint64(ffmpegDecode(ffmpegReferenceCopy(out, m_dir.path())).size()), total * 1152 * channels);
             controller->actionUndo();
             ASSERT_EQ(Document()->GetTotalFrames(), frames);
         }
     }
+}
+
+// A spoken-word file at LAME's -V 9 (22.05 kHz, main data beginning up to
+// 51 frames before its frame): a cut in the pause and one in the speech,
+// then Export All writes it, and it decodes without a complaint to the
+// document's length.
+TEST_F(ExportTest, ALowRateFileCutIsExported)
+{
+    OxRepackInfoPtrListPtr document = Open(fixturePath("lowrate", "lame_v9.mp3"));
+    ASSERT_TRUE(document);
+    const qint64 frames = document->GetTotalFrames();
+    ASSERT_GT(frames, 500);
+    for (const auto& cut : {std::make_pair(frames / 2, frames / 2 + 40), std::make_pair(qint64(60), qint64(75))}) {
+        controller->setSelectionStart(double(cut.first));
+        controller->setSelectionEnd(double(cut.second));
+        controller->actionDeleteFrames();
+    }
+    const qint64 total = Document()->GetTotalFrames();
+    ASSERT_EQ(total, frames - 55);
+
+    const QString out = Out("cut.mp3");
+    ExportAllCleanly(out);
+    EXPECT_EQ(Probe(out).packets, total);
+    EXPECT_EQ(qint64(ffmpegDecode(ffmpegReferenceCopy(out, m_dir.path())).size()), total * 576 * 2);
 }
 
 // Makes a folder refuse new files, also for the root user; false when that

@@ -16,9 +16,9 @@
 #include <tuple>
 #include <vector>
 
-inline QString mp3Fixture(const char* name)
+inline QString mp3Fixture(const char* name, const char* folder = "mp3")
 {
-    return QString(FRAMELACE_FIXTURES) + "/mp3/" + name;
+    return QString(FRAMELACE_FIXTURES) + "/" + folder + "/" + name;
 }
 
 // The bytes of a generated MP3 medium; fails the test when it is missing or
@@ -33,11 +33,11 @@ inline QByteArray mp3FixtureBytes(const char* name)
 
 // Opens a generated MP3 medium; fails the test when it does not open or
 // holds no frames.
-inline OxAudioFilePtr openMp3(const char* name)
+inline OxAudioFilePtr openMp3(const char* name, const char* folder = "mp3")
 {
     bool heaac = false;
     QString error;
-    OxAudioFilePtr file = OxOpenAudioFile_Factory(mp3Fixture(name), heaac, error);
+    OxAudioFilePtr file = OxOpenAudioFile_Factory(mp3Fixture(name, folder), heaac, error);
     EXPECT_TRUE(error.isEmpty()) << name << ": " << error.toStdString();
     EXPECT_TRUE(file && file->GetTotalFrames() > 0) << name << ": no frames";
     return file;

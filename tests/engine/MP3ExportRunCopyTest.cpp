@@ -22,16 +22,6 @@
 
 namespace {
 
-// Sizes the list and writes it; the error text.
-QString exportList(OxRepackInfoPtrListPtr list, const QString& path, bool runCopying)
-{
-    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
-    SetMP3RunCopying(runCopying);
-    const QString error = OxWriteHeaderAndFrames_Factory(list, path);
-    SetMP3RunCopying(true);
-    return error;
-}
-
 // Per frame the stream visits (pre-frames included): whether the plan of
 // the sized list lets it go out as it is.
 std::vector<bool> verbatimFrames(OxRepackInfoPtrListPtr list)
@@ -81,8 +71,8 @@ TEST_P(MP3ExportRunCopyTest, CopiedRunsGiveTheRepackedBytes)
             SCOPED_TRACE(scenario.name);
             const QString copied = dir.filePath(QString(scenario.name) + "-copied.mp3");
             const QString repacked = dir.filePath(QString(scenario.name) + "-repacked.mp3");
-            const QString copyError = exportList(scenario.build(source, join), copied, true);
-            const QString repackError = exportList(scenario.build(source, join), repacked, false);
+            const QString copyError = mp3ExportList(scenario.build(source, join), copied, true);
+            const QString repackError = mp3ExportList(scenario.build(source, join), repacked, false);
             EXPECT_EQ(copyError.toStdString(), repackError.toStdString());
             const QByteArray copiedBytes = readFile(copied);
             const QByteArray repackedBytes = readFile(repacked);
@@ -132,10 +122,8 @@ TEST_P(MP3RunCopyRandomEditsTest, CopyingGivesTheRepackedBytes)
             };
             SCOPED_TRACE(std::string(mp3EditKindName(kind)) + " seed " + std::to_string(seed) + ": "
                          + mp3EditsText(build()).toStdString());
-            QFile::remove(copied);
-            QFile::remove(repacked);
-            const QString repackError = exportList(build(), repacked, false);
-            const QString copyError = exportList(build(), copied, true);
+            const QString repackError = mp3ExportList(build(), repacked, false);
+            const QString copyError = mp3ExportList(build(), copied, true);
             EXPECT_EQ(repackError.toStdString(), "");
             EXPECT_EQ(copyError.toStdString(), repackError.toStdString());
             EXPECT_TRUE(readFile(copied) == readFile(repacked)) << "the copied export differs from the repacked one";
@@ -171,7 +159,7 @@ TEST(MP3RunCopyPlanTest, VerbatimFramesAreTheSourceFrames)
 
         QTemporaryDir dir;
         const QString out = dir.filePath("whole.mp3");
-        ASSERT_EQ(exportList(mp3scenario::whole(source), out, true).toStdString(), "");
+        ASSERT_EQ(mp3ExportList(mp3scenario::whole(source), out, true).toStdString(), "");
         const std::vector<ParsedMp3Frame> written = mp3AudioFrames(out);
         const std::vector<ParsedMp3Frame> original = mp3AudioFrames(mp3Fixture(name));
         const QByteArray writtenBytes = readFile(out);

@@ -1,5 +1,6 @@
 #include "BrokenPrecondition.h"
 #include "EngineTestMedia.h"
+#include "Mp3RandomEdits.h"
 
 #include "OxMP3FrameRepacker.h"
 #include "OxMP3RepackInfo.h"
@@ -17,6 +18,11 @@ TEST(MP3RepackInfoTest, PreFramesAndInitialRecords)
     const std::vector<std::pair<qint64, qint64>> cases = {{0, 0}, {4, 4}, {10, 10}, {25, 10}};
     for (const auto& c : cases)
         EXPECT_EQ(x->GetAudioFragment(c.first, 5, OxFragmentNormal)->GetPreFrames(), c.second) << c.first;
+    // Slots of one byte: the pre-frames hold the 255 bytes a frame's main
+    // data may begin before it.
+    OxAudioFilePtr deep = openMp3("deepest_reach.mp3", mp3LowRateFolder());
+    for (const auto& c : std::vector<std::pair<qint64, qint64>>{{4, 4}, {25, 25}, {255, 255}, {256, 255}, {990, 255}})
+        EXPECT_EQ(deep->GetAudioFragment(c.first, 5, OxFragmentNormal)->GetPreFrames(), c.second) << c.first;
 
     // Until sized, a fragment's output is the source's own layout.
     auto fragment = mp3(x->GetAudioFragment(25, 10, OxFragmentNormal));

@@ -6,11 +6,13 @@
 
 #include "OxAudioFile.h"
 #include "OxFileTypeFactory.h"
+#include "OxMP3Factory.h"
 #include "OxFrameListIterator.h"
 #include "OxFrameRepacker.h"
 #include "OxRepackInfoPtrList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -155,6 +157,18 @@ inline std::vector<Mp3ExportScenario> mp3ExportScenarios()
              return list;
          }},
     };
+}
+
+// Sizes the list and writes it to path, with run copying or repacking every
+// frame; the error text.
+inline QString mp3ExportList(OxRepackInfoPtrListPtr list, const QString& path, bool runCopying)
+{
+    QFile::remove(path);
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    SetMP3RunCopying(runCopying);
+    const QString error = OxWriteHeaderAndFrames_Factory(list, path);
+    SetMP3RunCopying(true);
+    return error;
 }
 
 // Every MP3 medium of a fixture folder.

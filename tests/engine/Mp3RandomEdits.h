@@ -34,6 +34,22 @@ inline std::vector<const char*> mp3EditMedia()
             "stereo128.mp3",    "tags.mp3",             "midstart.mp3"};
 }
 
+// The media of tests/fixtures/make_lowrate.sh, in the folder of that name:
+// spoken word at low rates, whose main data begins up to 85 frames before
+// its frame, and a stream written frame by frame whose main data begins 255
+// frames before.
+inline const char* mp3LowRateFolder()
+{
+    return "lowrate";
+}
+inline std::vector<const char*> mp3LowRateMedia()
+{
+    return {"lame_v8.mp3",          "lame_v9.mp3",          "lame_v4_22k.mp3",       "lame_v4_24k.mp3",
+            "lame_v2_22k_pause.mp3", "lame_b8_22k_mono.mp3", "lame_b8_22k_stereo.mp3", "lame_b8_24k_mono.mp3",
+            "lame_b8_24k_stereo.mp3", "lame_abr32_24k.mp3", "lame_abr40_dual_24k.mp3", "ffmpeg_q4_22k.mp3",
+            "deepest_reach.mp3"};
+}
+
 enum class Mp3EditKind { Cuts, Joins, ShortFragments, Silence, FrameChanges, Mixed };
 constexpr int kMp3EditKinds = 6;
 

@@ -1,13 +1,12 @@
 // Fuzz entry: the input is an edit list over the generated MP3 media (the
 // first byte picks the medium, the second the kind of edits, the rest are
 // the numbers the edits are made from; see Mp3RandomEdits.h), exported once
-// with run copying and once repacking every frame. Both exports must give
-// the same error text and the same bytes.
+// with run copying and once repacking every frame. The repacked export must
+// succeed, and both exports must give the same error text and the same
+// bytes.
 #include "FuzzMedia.h"
 #include "Mp3RandomEdits.h"
 
-#include "OxFileTypeFactory.h"
-#include "OxMP3Factory.h"
 #include "OxRepackInfoPtrList.h"
 
 #include <QDir>
@@ -27,16 +26,6 @@ QString scratchPath(const char* name)
     return QDir::temp().filePath(QStringLiteral("framelace-copy-fuzz-%1-%2").arg(getpid()).arg(name));
 }
 
-QString exportList(OxRepackInfoPtrListPtr list, const QString& path, bool runCopying)
-{
-    QFile::remove(path);
-    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
-    SetMP3RunCopying(runCopying);
-    const QString error = OxWriteHeaderAndFrames_Factory(list, path);
-    SetMP3RunCopying(true);
-    return error;
-}
-
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -54,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<OxAudioFilePtr> files;
         for (const char* name : mp3EditMedia())
             files.push_back(FuzzMediaSource(name));
+        for (const char* name : mp3LowRateMedia())
+            files.push_back(FuzzMediaSource(QString("../%1/%2").arg(mp3LowRateFolder(), name)));
         return files;
     }();
     const OxAudioFilePtr main = all[data[0] % all.size()];
@@ -66,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QString copied = scratchPath("copied.mp3");
     const QString repacked = scratchPath("repacked.mp3");
-    const QString repackError = exportList(build(), repacked, false);
-    const QString copyError = exportList(build(), copied, true);
-    if (copyError != repackError || readAll(copied) != readAll(repacked)) {
+    const QString repackError = mp3ExportList(build(), repacked, false);
+    const QString copyError = mp3ExportList(build(), copied, true);
+    if (!repackError.isEmpty() || copyError != repackError || readAll(copied) != readAll(repacked)) {
         std::fprintf(stderr, "%s: copied \"%s\", repacked \"%s\"\n", qPrintable(mp3EditsText(build())),
                      qPrintable(copyError), qPrintable(repackError));
         std::abort();
