@@ -56,6 +56,31 @@ protected:
         return script.seen;
     }
 
+    // Export All into out, the box answered: written, the success told,
+    // and a file ffmpeg decodes without a complaint.
+    void ExportAllCleanly(const QString& out)
+    {
+        bool written = false;
+        const auto seen = Export(out, false, {ModalScript::Press(QMessageBox::Close)}, &written);
+        EXPECT_TRUE(written);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, "The project was successfully exported.");
+        EXPECT_EQ(DecodeErrors(out), "");
+    }
+
+    // Export All cleanly into out, and ffmpeg reads every frame of the
+    // document (its demuxer drops a first frame whose header differs from
+    // the second's in more than the bit rate) and decodes them to its length.
+    void ExportAllForFfmpeg(const QString& out)
+    {
+        ExportAllCleanly(out);
+        const qint64 total = Document()->GetTotalFrames();
+        EXPECT_EQ(Probe(out).packets, total);
+        const OxFrameSizeInfoPtr format = Document()->GetFirstFramesSizeInfo();
+        EXPECT_EQ(qint64(ffmpegDecode(ffmpegReferenceCopy(out, m_dir.path())).size()),
+                  total * format->GetSamplesPerFrame() * format->GetChannels());
+    }
+
     // Insert Silence of that length through its dialog at the position.
     void InsertSilence(qint64 position, const QString& seconds)
     {
@@ -70,25 +95,6 @@ protected:
         }});
         controller->actionInsertSilence();
         EXPECT_EQ(insert.unexpected, 0);
-    }
-
-    // Export All into `out`: written, and ffmpeg reads every frame of the
-    // document (its demuxer drops a first frame whose header differs from
-    // the second's in more than the bit rate) and decodes them without a
-    // complaint.
-    void ExportAllForFfmpeg(const QString& out)
-    {
-        bool written = false;
-        const auto seen = Export(out, false, {ModalScript::Press(QMessageBox::Close)}, &written);
-        EXPECT_TRUE(written);
-        ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].text, "The project was successfully exported.");
-        const qint64 total = Document()->GetTotalFrames();
-        EXPECT_EQ(Probe(out).packets, total);
-        EXPECT_EQ(DecodeErrors(out), "");
-        const OxFrameSizeInfoPtr format = Document()->GetFirstFramesSizeInfo();
-        EXPECT_EQ(qint64(ffmpegDecode(ffmpegReferenceCopy(out, m_dir.path())).size()),
-                  total * format->GetSamplesPerFrame() * format->GetChannels());
     }
 
     // Insert Silence of that length at the position, export it all for
