@@ -12,7 +12,7 @@ if [ ! -f "$FILE" ]; then
   trap 'rm -rf "$tmp"' EXIT
   espeak-ng -w "$tmp/speech.wav" "A minute of sound for timing the frame scan of a long file."
   sox -R -r 44100 -c 2 -n "$tmp/noise.wav" synth 60 pinknoise vol 0.2
-  sox -m "$tmp/noise.wav" "|sox $tmp/speech.wav -r 44100 -c 2 -p" "$tmp/minute.wav" trim 0 60
+  sox -R -m "$tmp/noise.wav" "|sox -R $tmp/speech.wav -r 44100 -c 2 -p" "$tmp/minute.wav" trim 0 60
   lame --quiet -b 128 "$tmp/minute.wav" "$tmp/first.mp3"
   lame --quiet -b 128 -t "$tmp/minute.wav" "$tmp/rest.mp3"
   { cat "$tmp/first.mp3"; for _ in $(seq 59); do cat "$tmp/rest.mp3"; done; } > "$FILE.part"

@@ -68,9 +68,10 @@ bool FormatOf(const audio_lib::Ptr& encoder, const QString& description, support
 OxTagInfo TagsWithCover()
 {
     QImage image(360, 300, QImage::Format_RGB32);
+    QRandomGenerator random(1);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, QRandomGenerator::global()->generate() | 0xff000000u);
+            image.setPixel(x, y, random.generate() | 0xff000000u);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);

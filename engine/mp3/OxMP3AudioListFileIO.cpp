@@ -4,6 +4,7 @@
 #include "OxFile.h"
 #include "OxMP3FrameListIterator.h"
 #include "OxMP3FrameRepacker.h"
+#include "OxMP3FrameSizeInfo.h"
 #include "OxMP3RepackInfo.h"
 #include "OxMP3RepackInfoPtrList.h"
 #include "oxmp3_get_main_data_size.h"
@@ -29,6 +30,20 @@ qint64 countFrames(const uint8_t* bytes, qint64 length)
         ++frames;
     }
     return frames;
+}
+
+// The first frame header of the list's first source file, or of its first
+// fragment's format when it holds generated silence only.
+mp3Header firstSourceHeader(OxRepackInfoPtrList& list)
+{
+    const OxRepackInfoPtrList::FragmentList& fragments = *list.GetStdList();
+    auto source = std::find_if(fragments.begin(), fragments.end(),
+                               [](const OxRepackInfoPtr& fragment) { return !fragment->GetAudioFilename().isEmpty(); });
+    if (source == fragments.end())
+        source = fragments.begin();
+    auto* format = source == fragments.end() ? nullptr
+                                             : dynamic_cast<OxMP3FrameSizeInfo*>((*source)->GetFramesSizeInfo().get());
+    return format ? format->m_header : mp3Header();
 }
 
 } // namespace
@@ -81,6 +96,11 @@ bool OxMP3AudioListFileIO::Open(OxRepackInfoPtrListPtr list, QIODevice::OpenMode
 
     if (auto* mp3List = dynamic_cast<OxMP3RepackInfoPtrList*>(list.get()))
         m_pRepacker->SetForceJointStereo(mp3List->m_xing.m_bJointStereo);
+    // Generated silence takes the copyright, original and emphasis bits of
+    // the first source, which a project or the clipboard do not keep: FFmpeg
+    // drops a first frame whose header differs from the second's in them, and
+    // LAME sets "original" by default.
+    m_pRepacker->SetSilentHeaderBits(firstSourceHeader(*list));
     m_lastResult = 0;
     return true;
 }

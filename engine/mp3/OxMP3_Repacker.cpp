@@ -65,6 +65,11 @@ void OxMP3_Repacker::SetForceJointStereo(bool force)
     m_pVars->force_joint_stereo = force;
 }
 
+void OxMP3_Repacker::SetSilentHeaderBits(const mp3Header& source)
+{
+    m_silentHeaderBits = source;
+}
+
 void OxMP3_Repacker::ResetDecoderL()
 {
     oxtmp3dec_reset(m_pVars.get());
@@ -103,6 +108,9 @@ int32_t OxMP3_Repacker::ExecuteL(tPVMP3RepackerExternal* pExt, out3Bits* pStream
         header.sampling_frequency = format->m_samplingIndex;
         header.mode = format->m_mode;
         header.bitrate_index = silent_bitrate_index(format);
+        header.copyright = m_silentHeaderBits.copyright;
+        header.original = m_silentHeaderBits.original;
+        header.emphasis = m_silentHeaderBits.emphasis;
         pWriteFrameData->m_sideInfo = mp3SideInfo();
     } else {
         OxMP3FrameInput frame;

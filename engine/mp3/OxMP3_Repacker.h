@@ -57,11 +57,15 @@ public:
     void StopL();
     void TerminateDecoderL();
     void SetForceJointStereo(bool force);
+    // Generated silent frames carry the copyright, original and emphasis
+    // bits of this header (0 until it is set).
+    void SetSilentHeaderBits(const mp3Header& source);
 
 private:
     OxMP3_Repacker() = default;
 
     std::unique_ptr<oxtmp3dec_file> m_pVars;
+    mp3Header m_silentHeaderBits = {};
 };
 
 // bitrate_index of generated silent frames.

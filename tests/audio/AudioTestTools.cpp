@@ -294,7 +294,7 @@ QString sineWav(const QString& folder, double seconds, const QString& frequency)
 {
     const QString path = QString("%1/tone_%2_%3.wav").arg(folder).arg(seconds).arg(frequency);
     int status = -1;
-    runTool("sox", {"-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", QString::number(seconds),
+    runTool("sox", {"-R", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", QString::number(seconds),
                     "sine", frequency, "vol", "0.5"},
             &status);
     EXPECT_EQ(status, 0);

@@ -72,6 +72,47 @@ protected:
         EXPECT_EQ(DecodeErrors(out), "");
     }
 
+    // Export All cleanly into out, and ffmpeg reads every frame of the
+    // document (its demuxer drops a first frame whose header differs from
+    // the second's in more than the bit rate) and decodes them to its length.
+    void ExportAllForFfmpeg(const QString& out)
+    {
+        ExportAllCleanly(out);
+        const qint64 total = Document()->GetTotalFrames();
+        EXPECT_EQ(Probe(out).packets, total);
+        const OxFrameSizeInfoPtr format = Document()->GetFirstFramesSizeInfo();
+        EXPECT_EQ(qint64(ffmpegDecode(ffmpegReferenceCopy(out, m_dir.path())).size()),
+                  total * format->GetSamplesPerFrame() * format->GetChannels());
+    }
+
+    // Insert Silence of that length through its dialog at the position.
+    void InsertSilence(qint64 position, const QString& seconds)
+    {
+        controller->setScrollFrame(double(position));
+        ModalScript insert({[seconds](QWidget* dialog) {
+            auto* field = dialog->findChild<QLineEdit*>("lineEditInsSilentSecs");
+            if (!field)
+                return false;
+            field->setText(seconds);
+            qobject_cast<QDialog*>(dialog)->accept();
+            return true;
+        }});
+        controller->actionInsertSilence();
+        EXPECT_EQ(insert.unexpected, 0);
+    }
+
+    // Insert Silence of that length at the position, export it all for
+    // ffmpeg, undo.
+    void InsertSilenceAndExport(qint64 position, const QString& seconds, qint64 silentFrames)
+    {
+        const qint64 before = Document()->GetTotalFrames();
+        InsertSilence(position, seconds);
+        EXPECT_EQ(Document()->GetTotalFrames(), before + silentFrames);
+        ExportAllForFfmpeg(Out("inserted.mp3"));
+        controller->actionUndo();
+        ASSERT_EQ(Document()->GetTotalFrames(), before);
+    }
+
     // Samples per channel of one frame.
     static qint64 FrameSamples(const Medium& m) { return QString(m.family) == "mp3" ? 1152 : 1024; }
 
@@ -211,40 +252,15 @@ TEST_F(ExportTest, NothingToExport)
 // decodes with ffmpeg, without a complaint, to the document's length.
 TEST_F(ExportTest, InsertSilenceThenExportOnFilesOfOtherEncoders)
 {
-    const ModalScript::Step halfASecond = [](QWidget* dialog) {
-        auto* field = dialog->findChild<QLineEdit*>("lineEditInsSilentSecs");
-        if (!field)
-            return false;
-        field->setText("0.5");
-        qobject_cast<QDialog*>(dialog)->accept();
-        return true;
-    };
     for (const char* name : {"nores160.mp3", "ffmpeg_libshine.mp3"}) {
         OxRepackInfoPtrListPtr document = Open(fixturePath("mp3", name));
         ASSERT_TRUE(document) << name;
         const qint64 frames = document->GetTotalFrames();
         ASSERT_GT(frames, 100) << name;
-        const int channels = document->GetFirstFramesSizeInfo()->GetChannels();
-        // Not at 1: ffmpeg drops a first frame whose header differs from the
-        // next frames' in more than the bit rate, and generated silence does
-        // not copy the source's "original" bit.
-        for (qint64 position : {qint64(0), qint64(2), qint64(5), frames / 3, frames / 2, frames - 3, frames - 1,
-                                frames}) {
+        for (qint64 position : {qint64(0), qint64(1), qint64(2), qint64(5), frames / 3, frames / 2, frames - 3,
+                                frames - 1, frames}) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(position));
-            controller->setScrollFrame(double(position));
-            {
-                ModalScript insert({halfASecond});
-                controller->actionInsertSilence();
-                EXPECT_EQ(insert.unexpected, 0);
-            }
-            const qint64 total = Document()->GetTotalFrames();
-            EXPECT_EQ(total, frames + 19); // 0.5 s in frames of 1152 samples at 44.1 kHz
-
-            const QString out = Out("inserted.mp3");
-            ExportAllCleanly(out);
-            EXPECT_EQ(qint64(ffmpegDecode(ffmpegReferenceCopy(out, m_dir.path())).size()), total * 1152 * channels);
-            controller->actionUndo();
-            ASSERT_EQ(Document()->GetTotalFrames(), frames);
+            InsertSilenceAndExport(position, "0.5", 19); // 0.5 s in frames of 1152 samples at 44.1 kHz
         }
     }
 }
@@ -267,10 +283,57 @@ TEST_F(ExportTest, ALowRateFileCutIsExported)
     const qint64 total = Document()->GetTotalFrames();
     ASSERT_EQ(total, frames - 55);
 
-    const QString out = Out("cut.mp3");
-    ExportAllCleanly(out);
-    EXPECT_EQ(Probe(out).packets, total);
-    EXPECT_EQ(qint64(ffmpegDecode(ffmpegReferenceCopy(out, m_dir.path())).size()), total * 576 * 2);
+    ExportAllForFfmpeg(Out("cut.mp3"));
+}
+
+// Generated silence carries the copyright, original and emphasis bits of the
+// source's frames, whichever LAME wrote: next to the first frame (one silent
+// frame in front of it, or any silence behind it) ffmpeg still reads every
+// frame, also in frames of 576 samples.
+TEST_F(ExportTest, InsertedSilenceTakesTheSourcesHeaderBits)
+{
+    struct Insertion
+    {
+        qint64 position; // -1: at the end
+        const char* seconds;
+        qint64 frames;
+    };
+    const Insertion insertions[] = {{0, "0.026", 1}, {0, "0.5", 19}, {1, "0.026", 1},
+                                    {1, "0.5", 19},  {2, "0.5", 19}, {-1, "0.5", 19}};
+    for (const char* name : {"default.mp3", "copyright.mp3", "emphasis.mp3", "copy.mp3", "default22k.mp3"}) {
+        OxRepackInfoPtrListPtr document = Open(fixtureFile("mp3flags", name));
+        ASSERT_TRUE(document) << name;
+        const qint64 frames = document->GetTotalFrames();
+        ASSERT_GT(frames, 100) << name;
+        for (const Insertion& i : insertions) {
+            const qint64 position = i.position < 0 ? frames : i.position;
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(position) + ", " + i.seconds + " s");
+            InsertSilenceAndExport(position, i.seconds, i.frames);
+        }
+    }
+}
+
+// A project keeps generated silence as its format's codes alone: opened
+// again, the silence still carries the source's header bits, in front of the
+// first frame and behind it, and the export is the one made before saving.
+TEST_F(ExportTest, SilenceOfAReopenedProjectTakesTheSourcesHeaderBits)
+{
+    const QString project = Out("silence.flxproj");
+    for (const char* name : {"default.mp3", "copyright.mp3", "emphasis.mp3", "copy.mp3"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Open(fixtureFile("mp3flags", name)));
+        InsertSilence(1, "0.5");
+        InsertSilence(0, "0.026");
+        const qint64 frames = Document()->GetTotalFrames();
+        ExportAllForFfmpeg(Out("before.mp3"));
+        int button = 0;
+        ASSERT_TRUE(controller->saveProjectFileInternal(project, button));
+        controller->closeProject(true, false);
+        ASSERT_FALSE(controller->loadProjectUrl(QUrl::fromLocalFile(project)));
+        ASSERT_EQ(Document()->GetTotalFrames(), frames);
+        ExportAllForFfmpeg(Out("after.mp3"));
+        EXPECT_EQ(ReadFile(Out("after.mp3")), ReadFile(Out("before.mp3")));
+    }
 }
 
 // Makes a folder refuse new files, also for the root user; false when that
