@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr size_t kHeaderSize = 7;
 // An ID3v2 header, and the longest tag magic.
 constexpr size_t kLookSize = 11;
 // Frames that must follow a frame behind damage, or begin a new format.
@@ -29,22 +28,6 @@ bool IsTag(const uint8_t* b, size_t available)
 }
 
 } // namespace
-
-bool OxAdtsFrameReader::ParseHeader(const uint8_t* b, size_t available, Header* header)
-{
-    // Sync word and layer 0.
-    if (available < kHeaderSize || b[0] != 0xff || (b[1] & 0xf6) != 0xf0)
-        return false;
-    const int samplingIndex = (b[2] >> 2) & 0x0f;
-    const int headerSize = (b[1] & 1) ? 7 : 9;
-    const int length = (b[3] & 3) << 11 | b[4] << 3 | b[5] >> 5;
-    if (samplingIndex > 12 || length <= headerSize)
-        return false;
-    // The private bit aside; the marker bit tells a format from none.
-    const uint32_t format = 1u << 31 | uint32_t(b[1] & 0x0f) << 16 | uint32_t(b[2] & 0xfd) << 8 | (b[3] & 0xc0);
-    *header = Header{format, length, headerSize, samplingIndex};
-    return true;
-}
 
 OxAdtsFrameReader::OxAdtsFrameReader(int fd)
     : m_fd(fd)
@@ -76,7 +59,7 @@ int64_t OxAdtsFrameReader::Id3v2Length(int64_t pos)
     return 10 + size + ((b[5] & 0x10) ? 10 : 0);
 }
 
-bool OxAdtsFrameReader::IsWhole(int64_t pos, const Header& header)
+bool OxAdtsFrameReader::IsWhole(int64_t pos, const OxAdtsHeader& header)
 {
     const uint8_t* b = nullptr;
     if (pos + header.length > m_fileSize || Load(pos, static_cast<size_t>(header.length), &b) < static_cast<size_t>(header.length))
@@ -92,10 +75,10 @@ bool OxAdtsFrameReader::Follow(int64_t pos, uint32_t format, int count)
         const uint8_t* b = nullptr;
         const size_t got = Load(pos, kLookSize, &b);
         // The end of the file, or a header it cuts short.
-        if (k > 0 && (got < kHeaderSize || IsTag(b, got)))
+        if (k > 0 && (got < OxAdtsHeader::kSize || IsTag(b, got)))
             return true;
-        Header header;
-        if (!ParseHeader(b, got, &header) || header.format != format)
+        OxAdtsHeader header;
+        if (!OxAdtsHeader::Parse(b, got, &header) || header.format != format)
             return false;
         // The header behind the last frame is enough, whole or not.
         if (k < count && pos + header.length > m_fileSize)
@@ -120,8 +103,8 @@ OxAdtsFrameReader::Result OxAdtsFrameReader::Next(Frame* frame)
         const size_t got = Load(pos, kLookSize, &b);
         if (pos == from && IsTag(b, got))
             tagFirst = true;
-        Header header;
-        if (!ParseHeader(b, got, &header))
+        OxAdtsHeader header;
+        if (!OxAdtsHeader::Parse(b, got, &header))
             continue;
         if (m_format == 0 || header.format == m_format) {
             // Where the last frame ended the next one needs only its own

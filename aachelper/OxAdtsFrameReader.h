@@ -12,6 +12,8 @@
 // a tag.
 #pragma once
 
+#include "OxAdtsHeader.h"
+
 extern "C" {
 #include <libavcodec/packet.h>
 }
@@ -39,16 +41,6 @@ public:
     bool Read(int64_t pos, int size, AVPacket* pkt);
 
 private:
-    struct Header {
-        // The bits every frame of a stream repeats: MPEG version, layer,
-        // CRC presence, profile, sampling index and channel configuration.
-        uint32_t format;
-        int length;
-        int headerSize;
-        int samplingIndex;
-    };
-    static bool ParseHeader(const uint8_t* bytes, size_t available, Header* header);
-
     // The bytes from offset on: how many of at most length the file holds
     // there (length no more than the buffer).
     size_t Load(int64_t offset, size_t length, const uint8_t** bytes);
@@ -58,7 +50,7 @@ private:
     bool Follow(int64_t pos, uint32_t format, int count);
     // Whether the raw frame behind the header at pos ends exactly where
     // its length says.
-    bool IsWhole(int64_t pos, const Header& header);
+    bool IsWhole(int64_t pos, const OxAdtsHeader& header);
     // The length of an ID3v2 tag at pos; 0 when there is none.
     int64_t Id3v2Length(int64_t pos);
 

@@ -1,5 +1,6 @@
 #include "OxAudioSpecificConfig.h"
 
+#include "OxAdtsHeader.h"
 #include "OxBitReader.h"
 
 #include <cstring>
@@ -84,21 +85,15 @@ bool OxAudioSpecificConfig::ParseAudioSpecificConfig(const uint8_t* data, size_t
 
 bool OxAudioSpecificConfig::ParseAdtsHeader(const uint8_t* data, size_t size, OxMPEG4AudioConfig* c)
 {
-    if (!data || size < 7)
+    OxAdtsHeader header;
+    if (!OxAdtsHeader::Parse(data, size, &header))
         return false;
-    OxBitReader r(data, size);
-    if (r.Read(12) != 0xfff)
-        return false;
-    r.Skip(1 + 2 + 1); // ID, layer, protection_absent
     OxMPEG4AudioConfig parsed{};
-    parsed.object_type = r.Read(2) + 1;
-    parsed.sampling_index = r.Read(4);
-    parsed.sample_rate = SampleRate(parsed.sampling_index);
-    r.Skip(1);
-    parsed.chan_config = r.Read(3);
-    if (parsed.sample_rate == 0)
-        return false;
-    parsed.channels = kChannels[parsed.chan_config];
+    parsed.object_type = header.objectType;
+    parsed.sampling_index = header.samplingIndex;
+    parsed.sample_rate = SampleRate(header.samplingIndex);
+    parsed.chan_config = header.channelConfig;
+    parsed.channels = kChannels[header.channelConfig];
     parsed.sbr = -1;
     parsed.ps = -1;
     parsed.frame_length = 1024;
