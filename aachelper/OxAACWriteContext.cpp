@@ -3,10 +3,13 @@
 #include "OxAacVolChange.h"
 #include "OxAudioSpecificConfig.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 constexpr int kIoBufferSize = 32768;
@@ -54,6 +57,46 @@ void LogFilterFailure(const OxBitstreamFilter& filter, int streamIndex, const AV
 bool IsSupported(const OxMPEG4AudioConfig& config)
 {
     return (config.object_type == 2 || config.object_type == 5) && (config.channels == 1 || config.channels == 2);
+}
+
+uint64_t BigEndian(const uint8_t* b, int bytes)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | b[i];
+    return value;
+}
+
+// Where the media data boxes of an MPEG-4 file hold their bytes, cut at
+// the end of the file: the top-level "mdat" boxes. Empty unless the boxes
+// lead from the start of the file to its end.
+std::vector<std::pair<int64_t, int64_t>> MediaData(int fd)
+{
+    std::vector<std::pair<int64_t, int64_t>> boxes;
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return boxes;
+    const int64_t fileSize = st.st_size;
+    int64_t pos = 0;
+    while (pos < fileSize) {
+        uint8_t b[16];
+        const int64_t got = OxAacSourceFile::ReadAt(fd, pos, b, sizeof(b));
+        int64_t header = 8;
+        uint64_t size = got >= 8 ? BigEndian(b, 4) : 0;
+        if (size == 1 && got >= 16) {
+            header = 16;
+            size = BigEndian(b + 8, 8);
+        } else if (size == 0 && got >= 8) {
+            size = static_cast<uint64_t>(fileSize - pos);
+        }
+        if (size < static_cast<uint64_t>(header))
+            return {};
+        const int64_t end = size < static_cast<uint64_t>(fileSize - pos) ? pos + static_cast<int64_t>(size) : fileSize;
+        if (std::memcmp(b + 4, "mdat", 4) == 0)
+            boxes.emplace_back(pos + header, end);
+        pos = end;
+    }
+    return boxes;
 }
 } // namespace
 
@@ -219,8 +262,21 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
     m_positions.reserve(m_records.capacity());
 
     // ADTS frames are found here rather than by the demuxer.
+    std::vector<std::pair<int64_t, int64_t>> mediaData;
     if (IsAdtsInput())
         m_pAdts = std::make_unique<OxAdtsFrameReader>(m_source.Fd());
+    else
+        mediaData = MediaData(m_source.Fd());
+    // A packet the end of the file cuts short, or that runs out of the
+    // media data into other boxes, is no whole frame.
+    const auto cutShort = [&mediaData](const AVPacket& packet) {
+        if (packet.flags & AV_PKT_FLAG_CORRUPT)
+            return true;
+        return packet.pos >= 0 && !mediaData.empty()
+            && std::none_of(mediaData.begin(), mediaData.end(), [&packet](const std::pair<int64_t, int64_t>& box) {
+                   return packet.pos >= box.first && packet.pos + packet.size <= box.second;
+               });
+    };
     PacketPtr pkt(av_packet_alloc());
     int64_t total = 0;
     unsigned skipped = 0;
@@ -238,6 +294,8 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
             if (next == OxAdtsFrameReader::kNewFormat && !m_records.empty())
                 m_records.back().flags |= OX_AAC_FRAME_STREAM_CHANGES;
             if (next != OxAdtsFrameReader::kFrame) {
+                if (next == OxAdtsFrameReader::kEnd)
+                    skippedBytes += frame.skipped;
                 ret = AVERROR_EOF;
                 break;
             }
@@ -260,6 +318,12 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
             }
             failedReads = 0;
             if (pkt->stream_index != m_inputStreamIndex) {
+                av_packet_unref(pkt.get());
+                continue;
+            }
+            // Its bytes are damaged data, named as such.
+            if (pkt->size > 0 && cutShort(*pkt)) {
+                skippedBytes += pkt->size;
                 av_packet_unref(pkt.get());
                 continue;
             }
@@ -325,6 +389,9 @@ long long OxAACWriteContext::FindGainsOffsets(const char* path, OxFindAacGainsBi
     }
     if (!cancelled)
         LogReadEnd(ret);
+    // Damaged data behind the last frame too.
+    if (!cancelled && !m_records.empty() && skippedBytes > 0)
+        m_damagedPlaces.push_back(OxAacDamagedPlace_s{static_cast<int64_t>(m_records.size()), skippedBytes});
     if (firstLook && !cancelled) {
         m_fill.Start(&m_records, &m_positions, &m_fingerprints,
                      [path = m_inputPath](int fd, std::vector<OxFindAacGainsBitrate_s>& full, int (*stop)(void)) {

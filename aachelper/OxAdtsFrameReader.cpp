@@ -124,6 +124,7 @@ OxAdtsFrameReader::Result OxAdtsFrameReader::Next(Frame* frame)
             return kNewFormat;
         }
     }
+    *frame = Frame{m_fileSize, 0, tagFirst ? 0 : m_fileSize - from};
     m_next = m_fileSize;
     return kEnd;
 }

@@ -8,8 +8,8 @@
 // exactly at its length; behind damage the walk takes the first frame that
 // several more follow, and a header of another format starts a new stream
 // only when several frames of that format follow one another, the first of
-// them whole. The bytes passed over are damaged data, unless they begin with
-// a tag.
+// them whole. The bytes passed over are damaged data, also behind the last
+// frame, unless they begin with a tag.
 #pragma once
 
 #include "OxAdtsHeader.h"
@@ -30,7 +30,9 @@ public:
     struct Frame {
         int64_t pos;
         int size; // the header included
-        int64_t skipped; // damaged bytes passed over in front of it
+        // Damaged bytes passed over in front of it; at the end of the file,
+        // those behind the last frame.
+        int64_t skipped;
     };
     enum Result { kFrame, kEnd, kNewFormat };
 

@@ -176,6 +176,8 @@ TEST_F(AacHelper, DamagedPlacesNameTheBytesPassedOver)
         {clean, {}},
         {withZeros({{100, 1000}}), {{101, 1000}}},
         {withZeros({{100, 3}, {200, 20000}}), {{101, 3}, {201, 20000}}},
+        // Behind the last frame: the place behind the last record.
+        {withZeros({{frames.size() - 1, 500}}), {{static_cast<long long>(frames.size()), 500}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -237,8 +239,12 @@ TEST_F(AacHelper, TruncatedAdtsGivesItsCompleteFrames)
     const std::string truncated = T::TempPath("truncated.aac");
     T::WriteFile(truncated, bytes.data(), cut);
     Scan scan(truncated);
-    EXPECT_GE(scan.count, 40);
-    EXPECT_LE(scan.count, 41);
+    ASSERT_EQ(scan.count, 40);
+    // The cut frame's bytes are damage behind the last frame.
+    const OxAacDamagedPlace_s* places = nullptr;
+    ASSERT_EQ(aac_damaged_places(scan.handle, &places), 1);
+    EXPECT_EQ(places[0].frame, 40);
+    EXPECT_EQ(places[0].bytes, static_cast<int64_t>(cut) - packets[40].pos);
     const std::string out = T::TempPath("truncated_copy.aac");
     ASSERT_TRUE(WriteWindows(out, {{&scan, 0, 40}}));
     EXPECT_EQ(T::FrameHashes(out), Slice(T::FrameHashes(T::Fixture("lc_stereo_44100_128.aac")), 0, 40));

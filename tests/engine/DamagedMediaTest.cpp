@@ -17,6 +17,7 @@
 #include "OxMP3RepackInfo.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -29,6 +30,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -583,5 +585,138 @@ INSTANTIATE_TEST_SUITE_P(Table, AdtsJunkTest, testing::ValuesIn(adtsJunkCases())
                              return std::string(info.param.junk.name)
                                  + (std::string(info.param.base).find("mono") != std::string::npos ? "_mono" : "_stereo");
                          });
+
+} // namespace
+
+namespace {
+
+// Files cut off inside their last frames, as a broken download leaves them:
+// ADTS, and m4a with its moov box in front (as most downloads are) or at the
+// end (the media data box cut and the moov box put back behind it, so that
+// the last frames reach into the moov box or past the end of the file). The
+// frames kept are exactly those the cut leaves whole (the frame walker's and
+// ffprobe's frames of the whole file), the notice names the place, and the
+// export decodes without a word from ffmpeg.
+enum class CutSource { Adts, M4aMoovInFront, M4aMoovAtTheEnd };
+
+struct CutCase
+{
+    const char* name;
+    CutSource source;
+    size_t fromEnd; // the frame cut: 1 the last
+    int into;       // bytes of it left: 0 half, -1 all but one
+};
+
+const CutCase kCutCases[] = {
+    {"adts_3_bytes_into_the_last_frame", CutSource::Adts, 1, 3},
+    {"adts_half_the_last_frame", CutSource::Adts, 1, 0},
+    {"adts_the_last_byte_missing", CutSource::Adts, 1, -1},
+    {"adts_half_the_third_last_frame", CutSource::Adts, 3, 0},
+    {"m4a_moov_in_front_3_bytes_into_the_last_frame", CutSource::M4aMoovInFront, 1, 3},
+    {"m4a_moov_in_front_half_the_last_frame", CutSource::M4aMoovInFront, 1, 0},
+    {"m4a_moov_in_front_the_last_byte_missing", CutSource::M4aMoovInFront, 1, -1},
+    {"m4a_moov_in_front_half_the_third_last_frame", CutSource::M4aMoovInFront, 3, 0},
+    {"m4a_moov_at_the_end_3_bytes_into_the_last_frame", CutSource::M4aMoovAtTheEnd, 1, 3},
+    {"m4a_moov_at_the_end_half_the_last_frame", CutSource::M4aMoovAtTheEnd, 1, 0},
+    {"m4a_moov_at_the_end_the_last_byte_missing", CutSource::M4aMoovAtTheEnd, 1, -1},
+    {"m4a_moov_at_the_end_half_the_third_last_frame", CutSource::M4aMoovAtTheEnd, 3, 0},
+};
+
+// The top-level box of the type: its offset and size; size 0 when there is none.
+std::pair<qint64, qint64> topLevelBox(const QByteArray& bytes, const char* type)
+{
+    for (qint64 at = 0; at + 8 <= bytes.size();) {
+        const qint64 size = qint64(qFromBigEndian<quint32>(bytes.constData() + at));
+        if (bytes.mid(int(at + 4), 4) == type)
+            return {at, size};
+        if (size < 8)
+            break;
+        at += size;
+    }
+    return {0, 0};
+}
+
+void PrintTo(const CutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CutOffTest : public testing::TestWithParam<CutCase>
+{
+};
+
+TEST_P(CutOffTest, KeepsTheWholeFramesAndNamesTheCut)
+{
+    const CutCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString m4a = QString::fromStdString(T::Fixture("lc_stereo_44100_64.m4a"));
+    QString whole = c.source == CutSource::Adts ? QString::fromStdString(T::Fixture("lc_stereo_44100_128.aac")) : m4a;
+    if (c.source == CutSource::M4aMoovInFront) {
+        whole = dir.filePath("in_front.m4a");
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-i", m4a, "-c", "copy", "-movflags", "+faststart", whole});
+        ASSERT_TRUE(ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0);
+    }
+    const QByteArray bytes = readFile(whole);
+    ASSERT_FALSE(bytes.isEmpty()) << whole.toStdString();
+    const std::pair<qint64, qint64> moov = topLevelBox(bytes, "moov");
+    const std::pair<qint64, qint64> mdat = topLevelBox(bytes, "mdat");
+    if (c.source != CutSource::Adts)
+        ASSERT_EQ(moov.first < mdat.first, c.source == CutSource::M4aMoovInFront);
+
+    // The frames of the whole file, where they lie.
+    std::vector<std::pair<qint64, qint64>> frames;
+    if (c.source == CutSource::Adts) {
+        for (const T::AdtsFrame& f : adtsFrames(bytes))
+            frames.emplace_back(qint64(f.offset), qint64(f.length));
+    } else {
+        for (const T::Packet& p : T::ProbePackets(whole.toStdString()))
+            frames.emplace_back(p.pos, p.size);
+    }
+    ASSERT_GT(frames.size(), 10u);
+    const std::pair<qint64, qint64> cutFrame = frames[frames.size() - c.fromEnd];
+    const qint64 cut = cutFrame.first + (c.into > 0 ? c.into : c.into < 0 ? cutFrame.second - 1 : cutFrame.second / 2);
+    const qint64 kept = std::count_if(frames.begin(), frames.end(),
+                                      [&](const std::pair<qint64, qint64>& f) { return f.first + f.second <= cut; });
+    ASSERT_EQ(kept, qint64(frames.size() - c.fromEnd));
+
+    QByteArray cutBytes = bytes.left(int(cut));
+    if (c.source == CutSource::M4aMoovAtTheEnd) {
+        ASSERT_GT(cut, mdat.first);
+        qToBigEndian(quint32(cut - mdat.first), cutBytes.data() + mdat.first);
+        cutBytes += bytes.mid(int(mdat.first + mdat.second));
+    }
+    const QString source = dir.filePath(QString("cut.") + QFileInfo(whole).suffix());
+    ASSERT_TRUE(writeFile(source, cutBytes));
+
+    bool heaac = false;
+    QString notice;
+    OxAudioFilePtr file = OxOpenAudioFile_Factory(source, heaac, notice);
+    ASSERT_TRUE(file) << notice.toStdString();
+    std::cout << c.name << ": " << file->GetTotalFrames() << " frames of " << frames.size() << ", " << kept
+              << " whole; " << notice.toStdString() << "\n";
+    EXPECT_EQ(file->GetTotalFrames(), kept) << notice.toStdString();
+    const std::vector<std::pair<qint64, qint64>> places = damagedPlaces(notice);
+    ASSERT_EQ(places.size(), 1u) << notice.toStdString();
+    const double frameMs = 1024 * 1000.0 / file->GetFrameRepacker()->GetFramesSizeInfo()->GetSampleRate();
+    EXPECT_NEAR(places[0].first, kept * frameMs, 10) << notice.toStdString();
+    EXPECT_FALSE(notice.contains("left out")) << notice.toStdString();
+
+    // The export: the whole frames, decoded without a complaint.
+    OxRepackInfoPtr fragment = file->GetAudioFragment(0, -1, OxFragmentNormal);
+    OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(fragment);
+    list->Append(fragment);
+    const QString target = dir.filePath(QString("export.") + QFileInfo(whole).suffix());
+    ASSERT_EQ(OxWriteHeaderAndFrames_Factory(list, target), QString());
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-i", target, "-f", "null", "-"});
+    ASSERT_TRUE(ffmpeg.waitForFinished(-1));
+    EXPECT_EQ(ffmpeg.readAllStandardError(), QByteArray());
+    const std::vector<std::string> hashes = T::FrameHashes(whole.toStdString());
+    EXPECT_EQ(T::FrameHashes(target.toStdString()), std::vector<std::string>(hashes.begin(), hashes.begin() + kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CutOffTest, testing::ValuesIn(kCutCases),
+                         [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 } // namespace

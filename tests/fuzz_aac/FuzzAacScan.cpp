@@ -33,6 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         total += records[i].global_gain + records[i].end_offset;
     }
+    // Damaged places in file order, in front of a frame or behind the last;
+    // ADTS frames and the damaged bytes around them are parts of the file.
+    const OxAacDamagedPlace_s* places = nullptr;
+    const long long placeCount = aac_damaged_places(handle, &places);
+    long long damaged = 0;
+    for (long long k = 0; k < placeCount; ++k) {
+        if (places[k].bytes <= 0 || places[k].frame > count || (k > 0 && places[k].frame <= places[k - 1].frame))
+            std::abort();
+        damaged += places[k].bytes;
+    }
+    if (count > 0 && !(data[0] & 1) && records[count - 1].end_offset + damaged > static_cast<long long>(size - 1))
+        std::abort();
     if (count > 0) {
         const long long window = count < 16 ? count : 16;
         void* writer = init_aac_write_next_file_frames(nullptr, handle, "", 0, window, 1, &config);
