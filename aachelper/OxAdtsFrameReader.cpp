@@ -12,14 +12,16 @@ namespace {
 
 // An ID3v2 header, and the longest tag magic.
 constexpr size_t kLookSize = 11;
-// Frames that must follow a frame behind damage, or begin a new format.
+// Frames that must follow a frame behind damage, or begin a new format;
+// also the tags in a row looked at behind a tag.
 constexpr int kChainedFrames = 3;
 // Holds several of the longest frames (13-bit lengths).
 constexpr size_t kBufferSize = 1 << 18;
 
-bool IsTag(const uint8_t* b, size_t available)
+// Tags whose length is not read: they end a file.
+bool IsTagMagic(const uint8_t* b, size_t available)
 {
-    for (const char* magic : {"ID3", "TAG", "APETAGEX", "LYRICSBEGIN"}) {
+    for (const char* magic : {"TAG", "APETAGEX", "LYRICSBEGIN"}) {
         const size_t n = std::strlen(magic);
         if (available >= n && std::memcmp(b, magic, n) == 0)
             return true;
@@ -49,6 +51,13 @@ size_t OxAdtsFrameReader::Load(int64_t offset, size_t length, const uint8_t** by
     return std::min<size_t>(length, m_bufferStart + m_bufferSize - offset);
 }
 
+bool OxAdtsFrameReader::HeaderAt(int64_t pos, uint32_t format, OxAdtsHeader* header)
+{
+    const uint8_t* b = nullptr;
+    const size_t got = Load(pos, OxAdtsHeader::kSize, &b);
+    return OxAdtsHeader::Parse(b, got, header) && (format == 0 || header->format == format);
+}
+
 int64_t OxAdtsFrameReader::Id3v2Length(int64_t pos)
 {
     const uint8_t* b = nullptr;
@@ -59,6 +68,35 @@ int64_t OxAdtsFrameReader::Id3v2Length(int64_t pos)
     return 10 + size + ((b[5] & 0x10) ? 10 : 0);
 }
 
+int64_t OxAdtsFrameReader::TagLength(int64_t pos)
+{
+    const int64_t length = Id3v2Length(pos);
+    if (length == 0)
+        return 0;
+    // Behind it a frame (of any format: the stream may change there),
+    // another tag or the end of the file; a damaged size lands elsewhere.
+    int64_t at = pos + length;
+    for (int k = 0; k < kChainedFrames && at < m_fileSize; ++k) {
+        const int64_t next = Id3v2Length(at);
+        if (next == 0)
+            break;
+        at += next;
+    }
+    if (at >= m_fileSize)
+        return at == m_fileSize ? length : 0;
+    const uint8_t* b = nullptr;
+    const size_t got = Load(at, kLookSize, &b);
+    OxAdtsHeader header;
+    return IsTagMagic(b, got) || Id3v2Length(at) > 0 || HeaderAt(at, 0, &header) ? length : 0;
+}
+
+bool OxAdtsFrameReader::IsTag(int64_t pos)
+{
+    const uint8_t* b = nullptr;
+    const size_t got = Load(pos, kLookSize, &b);
+    return IsTagMagic(b, got) || TagLength(pos) > 0;
+}
+
 bool OxAdtsFrameReader::IsWhole(int64_t pos, const OxAdtsHeader& header)
 {
     const uint8_t* b = nullptr;
@@ -66,19 +104,44 @@ bool OxAdtsFrameReader::IsWhole(int64_t pos, const OxAdtsHeader& header)
         return false;
     const size_t payload = static_cast<size_t>(header.length - header.headerSize);
     OxAacRawFrameParser parser(header.samplingIndex);
-    return parser.Parse(b + header.headerSize, payload) && parser.EndByte() == payload;
+    if (!parser.Parse(b + header.headerSize, payload) || parser.EndByte() != payload)
+        return false;
+    // And it codes the channels its header names: fill and data elements
+    // alone, which junk made of headers can pass for, are no audio frame.
+    int channels = 0;
+    for (int i = 0; i < parser.ChannelCount(); ++i)
+        channels += parser.Channel(i).level;
+    return header.channelConfig == 1 || header.channelConfig == 2 ? channels == header.channelConfig : channels > 0;
+}
+
+bool OxAdtsFrameReader::HoldsHeaders(int64_t pos, int64_t end, uint32_t format)
+{
+    const size_t length = static_cast<size_t>(end - pos);
+    const uint8_t* b = nullptr;
+    if (Load(pos, length, &b) < length)
+        return false;
+    for (size_t q = 1; q + OxAdtsHeader::kSize <= length; ++q) {
+        const void* sync = std::memchr(b + q, 0xff, length - OxAdtsHeader::kSize + 1 - q);
+        if (!sync)
+            return false;
+        q = static_cast<size_t>(static_cast<const uint8_t*>(sync) - b);
+        OxAdtsHeader header;
+        if (OxAdtsHeader::Parse(b + q, length - q, &header) && header.format == format)
+            return true;
+    }
+    return false;
 }
 
 bool OxAdtsFrameReader::Follow(int64_t pos, uint32_t format, int count)
 {
     for (int k = 0; k <= count; ++k) {
         const uint8_t* b = nullptr;
-        const size_t got = Load(pos, kLookSize, &b);
+        const size_t got = Load(pos, OxAdtsHeader::kSize, &b);
         // The end of the file, or a header it cuts short.
-        if (k > 0 && (got < OxAdtsHeader::kSize || IsTag(b, got)))
+        if (k > 0 && (got < OxAdtsHeader::kSize || IsTag(pos)))
             return true;
         OxAdtsHeader header;
-        if (!OxAdtsHeader::Parse(b, got, &header) || header.format != format)
+        if (!HeaderAt(pos, format, &header))
             return false;
         // The header behind the last frame is enough, whole or not.
         if (k < count && pos + header.length > m_fileSize)
@@ -88,34 +151,62 @@ bool OxAdtsFrameReader::Follow(int64_t pos, uint32_t format, int count)
     return true;
 }
 
+bool OxAdtsFrameReader::IsFrame(int64_t pos, const OxAdtsHeader& header, bool expected)
+{
+    const int64_t end = pos + header.length;
+    if (end > m_fileSize)
+        return false;
+    // Behind damage in a stream whose syntax reads, headers that follow one
+    // another are no sign: junk can be made of them.
+    if (!expected && m_syntaxReads)
+        return IsWhole(pos, header);
+    // The stream goes on behind it: the next header, and behind damage
+    // several more; the tag or the end of the file it may reach are no
+    // sign. A frame that holds headers of the stream may be a false length
+    // over real frames, or junk made of headers: its syntax must tell.
+    OxAdtsHeader next;
+    const bool followed = HeaderAt(end, header.format, &next)
+        && (expected || Follow(end, header.format, kChainedFrames - 1))
+        && !HoldsHeaders(pos, end, header.format);
+    if (expected)
+        return followed || IsWhole(pos, header);
+    // A stream's first frame behind junk: not where the frames behind it
+    // read and it does not.
+    return followed && (m_format != 0 || IsWhole(pos, header) || !IsWhole(end, next));
+}
+
 OxAdtsFrameReader::Result OxAdtsFrameReader::Next(Frame* frame)
 {
-    const int64_t from = m_next;
-    bool tagFirst = false;
-    for (int64_t pos = from; pos < m_fileSize; ++pos) {
-        if (const int64_t tag = Id3v2Length(pos)) {
+    // The bytes from gapStart on are not yet accounted for; those that
+    // begin with a tag of unknown length are no damage.
+    int64_t gapStart = m_next;
+    int64_t damaged = 0;
+    bool tagged = false;
+    for (int64_t pos = m_next; pos < m_fileSize; ++pos) {
+        if (const int64_t tag = TagLength(pos)) {
             // A tag is passed over whole: a picture in it may hold anything.
-            tagFirst = tagFirst || pos == from;
-            pos += tag - 1;
+            damaged += tagged ? 0 : pos - gapStart;
+            gapStart = pos + tag;
+            tagged = false;
+            pos = gapStart - 1;
             continue;
         }
         const uint8_t* b = nullptr;
         const size_t got = Load(pos, kLookSize, &b);
-        if (pos == from && IsTag(b, got))
-            tagFirst = true;
+        if (pos == gapStart && IsTagMagic(b, got))
+            tagged = true;
         OxAdtsHeader header;
         if (!OxAdtsHeader::Parse(b, got, &header))
             continue;
         if (m_format == 0 || header.format == m_format) {
-            // Where the last frame ended the next one needs only its own
-            // successor, or to be whole where that is damaged; behind
-            // damage, and for the first frame, several must follow.
-            const bool expected = pos == from && m_format != 0;
-            if (expected ? Follow(pos, header.format, 1) || IsWhole(pos, header)
-                         : Follow(pos, header.format, kChainedFrames)) {
+            if (IsFrame(pos, header, pos == gapStart)) {
+                if (!m_syntaxReads && m_syntaxChecks < kChainedFrames) {
+                    ++m_syntaxChecks;
+                    m_syntaxReads = IsWhole(pos, header);
+                }
                 m_format = header.format;
                 m_next = pos + header.length;
-                *frame = Frame{pos, header.length, tagFirst ? 0 : pos - from};
+                *frame = Frame{pos, header.length, damaged + (tagged ? 0 : pos - gapStart)};
                 return kFrame;
             }
         } else if (Follow(pos, header.format, kChainedFrames) && IsWhole(pos, header)) {
@@ -124,7 +215,7 @@ OxAdtsFrameReader::Result OxAdtsFrameReader::Next(Frame* frame)
             return kNewFormat;
         }
     }
-    *frame = Frame{m_fileSize, 0, tagFirst ? 0 : m_fileSize - from};
+    *frame = Frame{m_fileSize, 0, damaged + (tagged ? 0 : m_fileSize - gapStart)};
     m_next = m_fileSize;
     return kEnd;
 }

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -458,17 +459,189 @@ INSTANTIATE_TEST_SUITE_P(Table, JunkInTheMiddleTest, testing::ValuesIn(kJunkCase
 
 namespace {
 
-// The same junk over ADTS files, stereo and mono (fake frames with ADTS
-// headers of 48 kHz stereo). Behind junk the scan takes the first frame that
-// the next ones follow: every frame the junk leaves whole is kept, no junk
-// is taken for a frame (the export holds only frames of the source, byte for
-// byte), and each area is named as one damaged place. The frames are judged
-// against the clean file's own frames, walked here by their headers.
+// Writes the frame length into an ADTS header.
+void setAdtsLength(QByteArray& header, qint64 length)
+{
+    header[3] = char((uchar(header[3]) & 0xfc) | ((length >> 11) & 3));
+    header[4] = char((length >> 3) & 0xff);
+    header[5] = char((uchar(header[5]) & 0x1f) | ((length & 7) << 5));
+}
+
+// Damaged ADTS files, each built from the clean frames of a base piece by
+// piece: frames of the base put in whole, damaged bytes, tags. The pieces
+// are the independent walk the scan is judged by: every frame put in whole
+// is kept, nothing else is exported (byte for byte), and every run of
+// damaged bytes between two kept frames, or behind the last, is named as
+// one place, where its frames are missing from the table and as long as
+// its bytes play at the stream's rate. The junk of the table above is laid
+// over the middle of stereo and mono bases (fake frames with ADTS headers
+// of 48 kHz stereo); the other cases damage the edges a real stream has:
+// tags, the first and last frames, false headers of the stream's own
+// format, junk between a few frames, CRC-protected headers.
+class DamagedAdts
+{
+public:
+    struct Place
+    {
+        qint64 keptBefore;
+        qint64 bytes;
+    };
+
+    DamagedAdts(const QByteArray& base, const std::vector<T::AdtsFrame>& frames)
+        : m_base(base)
+        , m_frames(frames)
+    {
+    }
+
+    const QByteArray& base() const { return m_base; }
+    const std::vector<T::AdtsFrame>& baseFrames() const { return m_frames; }
+    size_t frameCount() const { return m_frames.size(); }
+    // The base's frame i, whole.
+    void frame(size_t i)
+    {
+        bytes += frameBytes(i);
+        kept.push_back(payload(m_base, m_frames[i]));
+        keptSizes.push_back(qint64(m_frames[i].length));
+    }
+    void frames(size_t from, size_t to)
+    {
+        for (size_t i = from; i < to; ++i)
+            frame(i);
+    }
+    QByteArray frameBytes(size_t i) const { return m_base.mid(int(m_frames[i].offset), int(m_frames[i].length)); }
+    // A header of the stream's format (frame i's) that claims span bytes
+    // behind it.
+    QByteArray falseHeader(size_t i, qint64 span) const
+    {
+        QByteArray h = frameBytes(i).left(int(m_frames[i].header));
+        setAdtsLength(h, h.size() + span);
+        return h;
+    }
+    qint64 length(size_t from, size_t to) const
+    {
+        qint64 n = 0;
+        for (size_t i = from; i < to; ++i)
+            n += qint64(m_frames[i].length);
+        return n;
+    }
+    void damage(const QByteArray& junk)
+    {
+        if (junk.isEmpty())
+            return;
+        bytes += junk;
+        if (places.empty() || places.back().keptBefore != qint64(kept.size()))
+            places.push_back({qint64(kept.size()), 0});
+        places.back().bytes += junk.size();
+    }
+    void tag(const QByteArray& tag) { bytes += tag; }
+
+    QByteArray bytes;
+    std::vector<QByteArray> kept;
+    std::vector<qint64> keptSizes;
+    std::vector<Place> places;
+
+private:
+    const QByteArray& m_base;
+    const std::vector<T::AdtsFrame>& m_frames;
+};
+
+// An ID3v2.4 tag of size bytes after its header.
+QByteArray id3Tag(int size)
+{
+    QByteArray tag("ID3\x04\x00\x00", 6);
+    for (int shift : {21, 14, 7, 0})
+        tag += char((size >> shift) & 0x7f);
+    return tag + QByteArray(size, '\0');
+}
+
+QByteArray randomBytes(std::mt19937& random, int size)
+{
+    QByteArray bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = char(random() & 0xff);
+    return bytes;
+}
+
+// The base with every header protected by a CRC (9 bytes). The field holds a
+// CRC-16 of the header; neither the library nor ffmpeg checks it.
+QByteArray withCrc(const QByteArray& base)
+{
+    QByteArray out;
+    for (const T::AdtsFrame& f : adtsFrames(base)) {
+        QByteArray header = base.mid(int(f.offset), 7);
+        header[1] = char(uchar(header[1]) & 0xfe);
+        setAdtsLength(header, qint64(f.length) + 2);
+        quint16 crc = 0xffff;
+        for (char byte : header) {
+            crc ^= quint16(uchar(byte) << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = quint16(crc & 0x8000 ? (crc << 1) ^ 0x8005 : crc << 1);
+        }
+        out += header + char(crc >> 8) + char(crc & 0xff) + payload(base, f);
+    }
+    return out;
+}
+
+enum class AdtsBase { Stereo, Mono, StereoCrc };
+
 struct AdtsJunkCase
 {
-    JunkCase junk;
-    const char* base;
+    std::string name;
+    AdtsBase base;
+    std::function<void(DamagedAdts&)> build;
 };
+
+// Junk of the table above laid over the base's bytes: the frames it leaves
+// whole stay, those it touches are damaged bytes.
+void overlay(DamagedAdts& d, const JunkCase& c)
+{
+    const QByteArray& base = d.base();
+    const std::vector<T::AdtsFrame>& frames = d.baseFrames();
+    QByteArray bytes = base;
+    JunkAreas junk;
+    for (int percent : c.percents) {
+        const qint64 at = qint64(base.size()) * percent / 100;
+        bytes.replace(int(at), c.bytes, junkBytes(c, percent, QByteArray("\xff\xf1\x4c\x80\x30\x1f\xfc", 7)));
+        junk.areas.emplace_back(at, at + c.bytes);
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (junk.outside(frames[i]))
+            d.frame(i);
+        else
+            d.damage(bytes.mid(int(frames[i].offset), int(frames[i].length)));
+    }
+}
+
+// Junk of 16 to 200 random bytes behind every k frames.
+void junkEvery(DamagedAdts& d, size_t k)
+{
+    std::mt19937 random{uint32_t(k)};
+    for (size_t i = 0; i < d.frameCount(); ++i) {
+        d.frame(i);
+        if ((i + 1) % k == 0)
+            d.damage(randomBytes(random, 16 + int(random() % 185)));
+    }
+}
+
+// Frame i's header damaged: the frame is lost, the others stay.
+void headerDamaged(DamagedAdts& d, size_t i)
+{
+    d.frames(0, i);
+    d.damage(QByteArray(7, '\0') + d.frameBytes(i).mid(7));
+    d.frames(i + 1, d.frameCount());
+}
+
+// A false header in front of frame i whose length spans the next 7 real
+// frames; tagBehind puts a tag where it ends.
+void falseHeaderOverFrames(DamagedAdts& d, size_t i, bool tagBehind)
+{
+    d.frames(0, i);
+    d.damage(d.falseHeader(i, d.length(i, i + 7)));
+    d.frames(i, i + 7);
+    if (tagBehind)
+        d.tag(id3Tag(300));
+    d.frames(i + 7, d.frameCount());
+}
 
 std::vector<AdtsJunkCase> adtsJunkCases()
 {
@@ -476,15 +649,65 @@ std::vector<AdtsJunkCase> adtsJunkCases()
     for (const JunkCase& c : kJunkCases) {
         if (c.junk == Junk::RealChange)
             continue;
-        for (const char* base : {"junk_base.aac", "junk_base_mono.aac"})
-            cases.push_back({c, base});
+        for (AdtsBase base : {AdtsBase::Stereo, AdtsBase::Mono})
+            cases.push_back({std::string(c.name) + (base == AdtsBase::Mono ? "_mono" : "_stereo"), base,
+                             [c](DamagedAdts& d) { overlay(d, c); }});
     }
+    const auto middle = [](DamagedAdts& d, const QByteArray& bytes) {
+        d.frames(0, d.frameCount() / 2);
+        d.damage(bytes);
+        d.frames(d.frameCount() / 2, d.frameCount());
+    };
+    cases.push_back({"damaged_id3_header_mid_stream", AdtsBase::Stereo, [middle](DamagedAdts& d) {
+                         middle(d, QByteArray("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10));
+                     }});
+    cases.push_back({"id3_header_of_98k_mid_stream", AdtsBase::Stereo, [middle](DamagedAdts& d) {
+                         middle(d, QByteArray("ID3\x04\x00\x00\x00\x06\x00\x00", 10));
+                     }});
+    cases.push_back({"id3_tag_mid_stream", AdtsBase::Stereo, [](DamagedAdts& d) {
+                         d.frames(0, d.frameCount() / 2);
+                         d.tag(id3Tag(1000));
+                         d.frames(d.frameCount() / 2, d.frameCount());
+                     }});
+    for (size_t i : {0, 1, 2, 3})
+        cases.push_back({"header_of_frame_" + std::to_string(i) + "_damaged", AdtsBase::Stereo,
+                         [i](DamagedAdts& d) { headerDamaged(d, i); }});
+    cases.push_back({"header_of_the_last_frame_damaged", AdtsBase::Stereo,
+                     [](DamagedAdts& d) { headerDamaged(d, d.frameCount() - 1); }});
+    cases.push_back({"ten_zero_bytes_after_frame_2", AdtsBase::Stereo, [](DamagedAdts& d) {
+                         d.frames(0, 3);
+                         d.damage(QByteArray(10, '\0'));
+                         d.frames(3, d.frameCount());
+                     }});
+    cases.push_back({"false_header_lands_on_a_real_header", AdtsBase::Stereo,
+                     [](DamagedAdts& d) { falseHeaderOverFrames(d, d.frameCount() / 2, false); }});
+    cases.push_back({"false_header_lands_on_a_tag", AdtsBase::Stereo,
+                     [](DamagedAdts& d) { falseHeaderOverFrames(d, d.frameCount() / 2, true); }});
+    cases.push_back({"false_header_reaches_the_end", AdtsBase::Stereo,
+                     [](DamagedAdts& d) { falseHeaderOverFrames(d, d.frameCount() - 7, false); }});
+    cases.push_back({"false_header_over_junk_at_the_end", AdtsBase::Stereo, [](DamagedAdts& d) {
+                         std::mt19937 random{1500};
+                         d.frames(0, d.frameCount());
+                         d.damage(d.falseHeader(0, 1493) + randomBytes(random, 1493));
+                     }});
+    cases.push_back({"junk_after_the_last_frame", AdtsBase::Stereo, [](DamagedAdts& d) {
+                         std::mt19937 random{1000};
+                         d.frames(0, d.frameCount());
+                         d.damage(randomBytes(random, 1000));
+                     }});
+    for (size_t k : {1, 2, 3})
+        cases.push_back({"junk_every_" + std::to_string(k) + "_frames", AdtsBase::Stereo,
+                         [k](DamagedAdts& d) { junkEvery(d, k); }});
+    cases.push_back({"crc_junk_every_2_frames", AdtsBase::StereoCrc, [](DamagedAdts& d) { junkEvery(d, 2); }});
+    cases.push_back({"crc_header_of_frame_2_damaged", AdtsBase::StereoCrc, [](DamagedAdts& d) { headerDamaged(d, 2); }});
+    cases.push_back({"crc_false_header_lands_on_a_real_header", AdtsBase::StereoCrc,
+                     [](DamagedAdts& d) { falseHeaderOverFrames(d, d.frameCount() / 2, false); }});
     return cases;
 }
 
 void PrintTo(const AdtsJunkCase& c, std::ostream* os)
 {
-    *os << c.junk.name << " over " << c.base;
+    *os << c.name;
 }
 
 class AdtsJunkTest : public testing::TestWithParam<AdtsJunkCase>
@@ -493,35 +716,24 @@ class AdtsJunkTest : public testing::TestWithParam<AdtsJunkCase>
 
 TEST_P(AdtsJunkTest, KeepsEveryFrameOutsideTheJunkAndNamesEachPlace)
 {
-    const JunkCase& c = GetParam().junk;
-    const QByteArray base = readFile(damaged(GetParam().base));
+    const AdtsJunkCase& c = GetParam();
+    static const QByteArray stereo = readFile(damaged("junk_base.aac"));
+    static const QByteArray mono = readFile(damaged("junk_base_mono.aac"));
+    static const QByteArray crc = withCrc(stereo);
+    const QByteArray& base = c.base == AdtsBase::Mono ? mono : c.base == AdtsBase::StereoCrc ? crc : stereo;
     const std::vector<T::AdtsFrame> clean = adtsFrames(base);
     ASSERT_GT(clean.size(), 5000u);
     ASSERT_EQ(clean.back().offset + clean.back().length, size_t(base.size()));
+    ASSERT_EQ(clean.front().header, c.base == AdtsBase::StereoCrc ? 9u : 7u);
 
-    QByteArray bytes = base;
-    JunkAreas junk;
-    for (int percent : c.percents) {
-        const qint64 at = qint64(base.size()) * percent / 100;
-        ASSERT_LT(at + c.bytes, base.size());
-        bytes.replace(int(at), c.bytes, junkBytes(c, percent, QByteArray("\xff\xf1\x4c\x80\x30\x1f\xfc", 7)));
-        junk.areas.emplace_back(at, at + c.bytes);
-    }
-    // The clean frames the junk leaves whole, and those in front of each area.
-    std::vector<QByteArray> kept;
-    std::vector<qint64> keptSizes;
+    DamagedAdts d(base, clean);
+    c.build(d);
     std::set<QByteArray> real;
-    for (const T::AdtsFrame& f : clean) {
+    for (const T::AdtsFrame& f : clean)
         real.insert(payload(base, f));
-        if (junk.outside(f)) {
-            kept.push_back(payload(base, f));
-            keptSizes.push_back(qint64(f.length));
-        }
-    }
-    const std::vector<qint64> before = junk.framesBefore(clean);
     QTemporaryDir dir;
     const QString source = dir.filePath("damaged.aac");
-    ASSERT_TRUE(writeFile(source, bytes));
+    ASSERT_TRUE(writeFile(source, d.bytes));
 
     bool heaac = false;
     QString notice;
@@ -530,14 +742,14 @@ TEST_P(AdtsJunkTest, KeepsEveryFrameOutsideTheJunkAndNamesEachPlace)
     const qint64 frames = file->GetTotalFrames();
     ASSERT_GT(frames, 0) << notice.toStdString();
 
-    // The table: the sizes of the frames outside the junk, in order.
+    // The table: the sizes of the frames put in whole, in order.
     const OxAACGainFrameInfo* table =
         dynamic_cast<OxAACFrameRepacker&>(*file->GetFrameRepacker()).GetSizeFrameInfo();
     std::vector<qint64> sizes;
     for (qint64 i = 0; i < frames; ++i)
         sizes.push_back(table[i].size);
 
-    // The whole file exported: the frames outside the junk, byte for byte.
+    // The whole file exported: those frames, byte for byte.
     OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(file->GetAudioFragment(0, -1, OxFragmentNormal));
     list->Append(file->GetAudioFragment(0, -1, OxFragmentNormal));
     const QString target = dir.filePath("export.aac");
@@ -547,44 +759,52 @@ TEST_P(AdtsJunkTest, KeepsEveryFrameOutsideTheJunkAndNamesEachPlace)
     for (const T::AdtsFrame& f : adtsFrames(exported))
         out.push_back(payload(exported, f));
     const qint64 junkOut = std::count_if(out.begin(), out.end(), [&](const QByteArray& f) { return !real.count(f); });
-    // Frames outside the junk the export lacks, matched in order.
+    // Frames put in whole that the export lacks, matched in order.
     qint64 lost = 0;
-    for (size_t k = 0, o = 0; k < kept.size(); ++k) {
-        const auto found = std::find(out.begin() + long(o), out.end(), kept[k]);
+    for (size_t k = 0, o = 0; k < d.kept.size(); ++k) {
+        const auto found = std::find(out.begin() + long(o), out.end(), d.kept[k]);
         if (found == out.end())
             ++lost;
         else
             o = size_t(found - out.begin()) + 1;
     }
-    std::cout << c.name << " (" << GetParam().base << "): " << frames << " frames, " << kept.size()
-              << " outside the junk, " << lost << " of them lost, " << junkOut << " junk frames exported; "
-              << notice.toStdString() << "\n";
+
+    // The places named: those listed, and how many more.
+    const std::vector<std::pair<qint64, qint64>> places = damagedPlaces(notice);
+    static const QRegularExpression more("and (\\d+) more");
+    const QRegularExpressionMatch counted = more.match(notice);
+    const qint64 named = qint64(places.size()) + (counted.hasMatch() ? counted.captured(1).toLongLong() : 0);
+    std::cout << c.name << ": " << frames << " frames, " << d.kept.size() << " put in whole, " << lost
+              << " of them lost, " << junkOut << " junk frames exported, " << named << " places named of "
+              << d.places.size() << "; " << notice.left(300).toStdString() << "\n";
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(junkOut, 0);
-    EXPECT_EQ(sizes, keptSizes);
-    EXPECT_TRUE(out == kept);
+    EXPECT_EQ(sizes, d.keptSizes);
+    EXPECT_TRUE(out == d.kept);
 
-    // One place per area, where its frames are missing from the table, as
-    // long as the junk plays at the stream's rate (within a frame or two
-    // either way: frames the junk covers only in part, rounding).
+    // Each place where its frames are missing from the table, as long as
+    // its bytes play at the stream's rate (within a frame or two either
+    // way: rounding, and a rate from the frames kept), and no place ends
+    // after the damaged file would play at that rate.
     const double frameMs = 1024 * 1000.0 / 44100;
     const double bytesPerFrame = double(base.size()) / double(clean.size());
     EXPECT_FALSE(notice.contains("opened only up to")) << notice.toStdString();
     EXPECT_FALSE(notice.contains("left out")) << notice.toStdString();
-    const std::vector<std::pair<qint64, qint64>> places = damagedPlaces(notice);
-    ASSERT_EQ(places.size(), junk.areas.size()) << notice.toStdString();
+    ASSERT_EQ(named, qint64(d.places.size())) << notice.toStdString();
+    double damagedBytes = 0;
+    for (const DamagedAdts::Place& place : d.places)
+        damagedBytes += double(place.bytes);
+    const double fileMs = (double(d.kept.size()) + damagedBytes / bytesPerFrame) * frameMs;
     for (size_t i = 0; i < places.size(); ++i) {
-        EXPECT_NEAR(places[i].first, before[i] * frameMs, frameMs + 10) << notice.toStdString();
-        const double lostMs = c.bytes / bytesPerFrame * frameMs;
+        EXPECT_NEAR(places[i].first, d.places[i].keptBefore * frameMs, frameMs + 10) << notice.toStdString();
+        const double lostMs = double(d.places[i].bytes) / bytesPerFrame * frameMs;
         EXPECT_NEAR(places[i].second - places[i].first, lostMs, 2 * frameMs + 20 + lostMs / 50) << notice.toStdString();
+        EXPECT_LE(places[i].second, fileMs + 2 * frameMs + 10) << notice.toStdString();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AdtsJunkTest, testing::ValuesIn(adtsJunkCases()),
-                         [](const testing::TestParamInfo<AdtsJunkCase>& info) {
-                             return std::string(info.param.junk.name)
-                                 + (std::string(info.param.base).find("mono") != std::string::npos ? "_mono" : "_stereo");
-                         });
+                         [](const testing::TestParamInfo<AdtsJunkCase>& info) { return info.param.name; });
 
 } // namespace
 
