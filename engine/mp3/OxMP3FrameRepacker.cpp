@@ -152,6 +152,18 @@ std::vector<qint64> framesLeadingTo(FrameInput& input, qint64 from, qint64 to, c
     return {};
 }
 
+// The bytes of a frame of the stream that begins at offset and that the end
+// of the file cuts off; 0 when no such frame begins there.
+int32_t cutOffFrameAt(FrameInput& input, qint64 offset, const OxMP3FrameSizeInfo& format)
+{
+    uint8_t* bytes = nullptr;
+    const int32_t got = input.Load(offset, kLongestFrame, &bytes);
+    mp3Header header;
+    bool plausible = false;
+    const int32_t length = got >= 4 ? oxmp3_frame_at(bytes, got, &header, &plausible) : 0;
+    return length > got && oxmp3_same_stream(header, format.m_header) ? got : 0;
+}
+
 QString translate(const char* text)
 {
     return QCoreApplication::translate("OxMP3FrameRepacker", text);
@@ -339,6 +351,10 @@ qint64 OxMP3FrameRepacker::FindGainsOffsets(const QString& path, QString& error)
     std::copy(table.begin(), table.end(), m_pGainFrameInfo.get());
     m_totalFileFrames = taken;
 
+    // mpg123 does not index a last frame the end of the file cuts off.
+    const int32_t cutOff = cut < 0 ? cutOffFrameAt(input, previousEnd, *format) : 0;
+    if (cutOff > 0)
+        damaged.emplace_back(taken, cutOff);
     // What the skipped bytes would have played for, at the stream's
     // average bit rate.
     const qint64 kbps = std::max<qint64>(format->m_bitrateSum / taken, 1);

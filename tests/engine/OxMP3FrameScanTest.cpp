@@ -338,10 +338,13 @@ TEST_P(Mp3FixtureTest, OffsetsMatchFfprobe)
     const QByteArray bytes = mp3FixtureBytes(c.file);
     const Scan s = scan(fixture(c.file));
     ASSERT_GT(s.result, 0) << s.error.toStdString();
-    // Only a table that ends before the file does, or junk passed over,
-    // comes with a notice; a tag between frames is no damage.
+    // Only a table that ends before the file does, a last frame the end of
+    // the file cuts off, or junk passed over, comes with a notice; a tag
+    // between frames is no damage.
     if (c.reference == Reference::EndsAtFormatChange)
         EXPECT_TRUE(s.error.endsWith("the audio format changes there.")) << s.error.toStdString();
+    else if (c.reference == Reference::PartialLastPacket)
+        EXPECT_EQ(s.error.count("damaged between "), 1) << s.error.toStdString();
     else if (c.junk)
         EXPECT_EQ(s.error.count("damaged between 0:00:01.2"), 1) << s.error.toStdString();
     else
