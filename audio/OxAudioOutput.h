@@ -2,11 +2,12 @@
 // knows how much of what it was given has been heard.
 //
 // processedUSecs() counts the audio handed to the sound server; the
-// server then still holds the stream's buffer (up to the 200 ms playback
-// asks for) and the device's own latency. playedUSecs() takes both off:
-// the buffer as Qt counts it (buffer size less free bytes, never less than
-// what the server holds) and the device latency the PulseAudio server
-// reports for this process's playback stream (none when it cannot tell).
+// server then still holds the stream's buffer (up to the half second
+// playback asks for) and the device's own latency. playedUSecs() takes
+// both off: the buffer as Qt counts it (buffer size less free bytes, never
+// less than what the server holds) and the device latency the PulseAudio
+// server reports for this process's playback stream (none when it cannot
+// tell).
 // Made and used in one thread (the play thread).
 #pragma once
 

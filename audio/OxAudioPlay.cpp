@@ -15,6 +15,13 @@
 
 namespace {
 
+// Audio the sound server holds ahead of what is heard. On a busy machine
+// the play thread, or the server itself, may get no CPU for a few hundred
+// milliseconds while this plays on. A scrub and a change of volume, pitch
+// or tempo are heard only after it, with the caret (which follows what is
+// heard); a stop drops it at once.
+constexpr qint64 kOutputBufferUSecs = 500000;
+
 // Widgets live on the UI thread only: the box is shown there once its event
 // loop runs.
 void ShowOnUiThread(QMessageBox::Icon icon, const QString& text)
@@ -127,7 +134,7 @@ bool OxAudioPlay::createAudioOutput()
         }
     }
     m_pOutput = new OxAudioOutput(QAudioDeviceInfo::defaultOutputDevice(), m_format);
-    m_pOutput->setBufferSize(m_format.bytesForDuration(200000));
+    m_pOutput->setBufferSize(m_format.bytesForDuration(kOutputBufferUSecs));
     connect(m_pOutput, &QAudioOutput::notify, this, &OxAudioPlay::notified);
     connect(m_pOutput, &QAudioOutput::stateChanged, this, &OxAudioPlay::stateChanged);
     m_pOutput->setNotifyInterval(int(m_notifyInterval));
@@ -226,6 +233,10 @@ void OxAudioPlay::notified()
 void OxAudioPlay::stateChanged(QAudio::State state)
 {
     if (state == QAudio::IdleState) {
+        // The server ran out of audio before the data ended: a gap the
+        // user hears, left for the log.
+        if (m_pGenerator && !m_pGenerator->DataEnded())
+            qWarning("Playback underrun: the output ran out of audio while playing.");
         PollPlayback();
     } else if (state == QAudio::StoppedState) {
         CheckPlayPosition();

@@ -10,7 +10,8 @@
 // rate factor); one with more channels gets the extra channels from the
 // generator; one with fewer is refused, and so is a play without any output
 // device, with a warning. errorText() says why a request did not play
-// (empty when it played).
+// (empty when it played). The device keeps half a second queued; when it
+// runs dry before the data ends anyway, "Playback underrun" is logged.
 #pragma once
 
 #include "OxEngineTypes.h"

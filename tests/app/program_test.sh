@@ -173,6 +173,22 @@ geometry() {
   xdotool getwindowgeometry "$1" | awk '/Geometry/ { print $2 }'
 }
 
+# await_geometry WINDOW CHECK: the window's "WIDTH HEIGHT X Y" once the
+# function CHECK accepts them (as its four arguments), or the last seen after
+# 20 seconds. A window fitted to its screen once shown takes its size a
+# moment after it appears, later still on a busy machine.
+await_geometry() {
+  local now
+  for _ in $(seq 200); do
+    now=$(xdotool getwindowgeometry "$1" |
+      awk '/Position/ { split($2, p, ",") } /Geometry/ { split($2, g, "x") } END { print g[1], g[2], p[1], p[2] }')
+    # shellcheck disable=SC2086
+    "$2" $now && break
+    sleep 0.1
+  done
+  echo "$now"
+}
+
 exit_program() {
   press "$1" ctrl+q
   finish
@@ -371,8 +387,10 @@ size_fits)
   restart_x 1280x800
   start
   main=$(main_window)
-  expect_eq "$(geometry "$main")" 1280x800 "size on the smaller screen"
-  expect_eq "$(xdotool getwindowgeometry "$main" | awk '/Position/ { print $2 }')" 0,0 "position on the smaller screen"
+  fills_screen() { [ "$1x$2+$3+$4" = 1280x800+0+0 ]; }
+  read -r w h x y < <(await_geometry "$main" fills_screen)
+  expect_eq "${w}x$h" 1280x800 "size on the smaller screen"
+  expect_eq "$x,$y" 0,0 "position on the smaller screen"
   exit_program "$main"
   ;;
 
@@ -393,17 +411,18 @@ larger_screen_1280x800 | larger_screen_1024x768)
   restart_x "$screen"
   start
   main=$(main_window)
-  read -r x y < <(xdotool getwindowgeometry "$main" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
-  read -r w h < <(geometry "$main" | tr x ' ')
-  echo "on $screen: ${w}x$h at $x,$y"
-  mkdir -p "$BUILD/test-artifacts/layout"
-  import -window root "$BUILD/test-artifacts/layout/larger_screen_$screen.png"
   case $screen in
   1280x800) first=(1280 778) ;;
   1024x768) first=(924 668) ;;
   esac
-  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "${screen%x*}" ] && [ $((y + h)) -le "${screen#*x}" ] ||
-    fail "${w}x$h at $x,$y is not inside the $screen screen"
+  inside_screen() {
+    [ "$3" -ge 0 ] && [ "$4" -ge 0 ] && [ $(($3 + $1)) -le "${screen%x*}" ] && [ $(($4 + $2)) -le "${screen#*x}" ]
+  }
+  read -r w h x y < <(await_geometry "$main" inside_screen)
+  echo "on $screen: ${w}x$h at $x,$y"
+  mkdir -p "$BUILD/test-artifacts/layout"
+  import -window root "$BUILD/test-artifacts/layout/larger_screen_$screen.png"
+  inside_screen "$w" "$h" "$x" "$y" || fail "${w}x$h at $x,$y is not inside the $screen screen"
   [ "$w" -ge "${first[0]}" ] && [ "$h" -ge "${first[1]}" ] ||
     fail "${w}x$h is smaller than the first-run window ${first[0]}x${first[1]}"
   exit_program "$main"

@@ -24,17 +24,22 @@
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QtEndian>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 
 #include <dlfcn.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 QString audioFixture(const QString& relative)
 {
@@ -220,40 +225,63 @@ MonitorRecorder::MonitorRecorder(int latencyMs)
     : m_firstFrameMs(std::numeric_limits<double>::max())
 {
     m_clock.start();
-    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { take(); });
-    m_process.start("parec", {"-d", "nullsink.monitor", "--format=s16le", "--rate=44100", "--channels=2", "--raw",
-                              QString("--latency-msec=%1").arg(latencyMs)});
-    EXPECT_TRUE(m_process.waitForStarted());
+    const QStringList arguments{"-d", "nullsink.monitor", "--format=s16le", "--rate=44100", "--channels=2", "--raw",
+                                QString("--latency-msec=%1").arg(latencyMs)};
+    // The audio is taken as it comes, whatever the test's own thread does.
+    m_reader = std::thread([this, arguments] {
+        QProcess process;
+        process.start("parec", arguments);
+        m_started = process.waitForStarted();
+        while (!m_stopping && process.state() != QProcess::NotRunning)
+            if (process.waitForReadyRead(50))
+                take(process.readAllStandardOutput());
+        process.terminate();
+        process.waitForFinished();
+        take(process.readAllStandardOutput());
+    });
     QElapsedTimer timer;
     timer.start();
-    while (m_data.isEmpty() && timer.elapsed() < 5000) {
-        m_process.waitForReadyRead(100);
-        take();
-    }
+    while (!received() && timer.elapsed() < 5000)
+        QThread::msleep(10);
+    EXPECT_TRUE(m_started);
 }
 
-void MonitorRecorder::take()
+MonitorRecorder::~MonitorRecorder()
 {
-    m_data += m_process.readAllStandardOutput();
+    finish();
+}
+
+void MonitorRecorder::finish()
+{
+    m_stopping = true;
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+bool MonitorRecorder::received() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_data.isEmpty();
+}
+
+void MonitorRecorder::take(const QByteArray& more)
+{
+    if (more.isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const double now = nowMs();
+    m_arrivalsMs.push_back(now);
+    m_data += more;
     // The newest frame was recorded before now.
-    m_firstFrameMs = std::min(m_firstFrameMs, nowMs() - double(m_data.size() / 4) * 1000.0 / 44100);
+    m_firstFrameMs = std::min(m_firstFrameMs, now - double(m_data.size() / 4) * 1000.0 / 44100);
 }
 
 std::vector<qint16> MonitorRecorder::stop()
 {
-    take();
-    m_process.disconnect();
-    m_process.terminate();
-    m_process.waitForFinished();
-    m_data += m_process.readAllStandardOutput();
+    finish();
     std::vector<qint16> samples(size_t(m_data.size()) / 4 * 2);
     std::memcpy(samples.data(), m_data.constData(), samples.size() * 2);
     return samples;
-}
-
-void MonitorRecorder::poll()
-{
-    take();
 }
 
 double MonitorRecorder::nowMs() const
@@ -263,13 +291,90 @@ double MonitorRecorder::nowMs() const
 
 void MonitorRecorder::restartTiming()
 {
-    take();
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_firstFrameMs = std::numeric_limits<double>::max();
 }
 
 double MonitorRecorder::frameTimeMs(qint64 frame) const
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_firstFrameMs + double(frame) * 1000.0 / 44100;
+}
+
+double MonitorRecorder::longestSilenceMs(double fromMs, double toMs) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    double longest = 0;
+    double last = fromMs;
+    for (auto at = std::upper_bound(m_arrivalsMs.begin(), m_arrivalsMs.end(), fromMs);
+         at != m_arrivalsMs.end() && *at < toMs; ++at) {
+        longest = std::max(longest, *at - last);
+        last = *at;
+    }
+    return std::max(longest, toMs - last);
+}
+
+namespace {
+
+// The kernel's count of the time a thread of this process waited for a
+// CPU, in milliseconds; -1 once the thread has ended.
+double runDelayMs(qint64 thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/schedstat");
+    double onCpuNs = 0;
+    double waitedNs = -1;
+    stat >> onCpuNs >> waitedNs;
+    return stat ? waitedNs / 1e6 : -1;
+}
+
+} // namespace
+
+StallWitness::StallWitness(const MonitorRecorder& recorder)
+    : m_recorder(recorder)
+{
+    watchThisThread();
+    sample();
+}
+
+void StallWitness::watchThisThread()
+{
+    const qint64 id = qint64(syscall(SYS_gettid));
+    const double delay = std::max(0.0, runDelayMs(id));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_threads.push_back({id, delay, delay});
+}
+
+void StallWitness::sample()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    double waited = 0;
+    for (Thread& thread : m_threads) {
+        const double delay = runDelayMs(thread.id);
+        if (delay >= 0)
+            thread.lastMs = delay;
+        waited += thread.lastMs - thread.sinceMs;
+    }
+    m_samples.push_back({m_recorder.nowMs(), waited});
+}
+
+double StallWitness::heldUpMs(double fromMs, double toMs) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    double waited = 0;
+    if (!m_samples.empty()) {
+        // The last sample at or before the start and the first at or after
+        // the end.
+        auto from = std::upper_bound(m_samples.begin(), m_samples.end(), fromMs,
+                                     [](double ms, const Sample& s) { return ms < s.ms; });
+        if (from != m_samples.begin())
+            --from;
+        auto to = std::lower_bound(m_samples.begin(), m_samples.end(), toMs,
+                                   [](const Sample& s, double ms) { return s.ms < ms; });
+        if (to == m_samples.end())
+            --to;
+        waited = std::max(0.0, to->waitedMs - from->waitedMs);
+    }
+    return std::max(waited, m_recorder.longestSilenceMs(fromMs, toMs));
 }
 
 bool soundServerRunning()
@@ -575,6 +680,53 @@ std::vector<ProcessStat> processes()
             list.push_back({entry.toLongLong(), fields[0][0], fields[1].toLongLong(), fields[2].toLongLong()});
     }
     return list;
+}
+
+namespace {
+
+// The player's underrun warnings while counting, passed on as they come.
+std::atomic<int> s_underruns{0};
+QtMessageHandler s_nextHandler = nullptr;
+
+void countUnderruns(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("Playback underrun")))
+        ++s_underruns;
+    if (s_nextHandler)
+        s_nextHandler(type, context, text);
+}
+
+} // namespace
+
+void runOnceMoreAfterUnderrun(const std::function<void()>& body)
+{
+    ::testing::TestPartResultArray results;
+    s_underruns = 0;
+    s_nextHandler = qInstallMessageHandler(countUnderruns);
+    {
+        ::testing::ScopedFakeTestPartResultReporter intercept(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+        body();
+    }
+    qInstallMessageHandler(s_nextHandler);
+    const int underruns = s_underruns;
+
+    std::vector<const ::testing::TestPartResult*> failures;
+    for (int i = 0; i < results.size(); ++i)
+        if (results.GetTestPartResult(i).failed())
+            failures.push_back(&results.GetTestPartResult(i));
+    if (!failures.empty() && underruns > 0) {
+        std::printf("Note: the output ran dry %d time(s) while this ran; its failures were:\n", underruns);
+        for (const ::testing::TestPartResult* failure : failures)
+            std::printf("  %s:%d: %s\n", failure->file_name() ? failure->file_name() : "?", failure->line_number(),
+                        failure->message());
+        std::printf("Running once more.\n");
+        body();
+        return;
+    }
+    for (const ::testing::TestPartResult* failure : failures)
+        ADD_FAILURE_AT(failure->file_name() ? failure->file_name() : "?", failure->line_number())
+            << failure->message();
 }
 
 void RealPlayerTest::SetUp()

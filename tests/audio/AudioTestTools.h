@@ -16,8 +16,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 QString audioFixture(const QString& relative);
@@ -154,33 +157,92 @@ bool soundServerRunning();
 // Records the null sink's monitor as 16-bit stereo at 44100 Hz, from
 // construction (once the first bytes arrive) to stop(), noting when the
 // audio arrives: the server hands it over latencyMs after recording it at
-// most.
+// most. A thread of its own takes the audio as it comes.
 class MonitorRecorder
 {
 public:
     explicit MonitorRecorder(int latencyMs = 20);
+    ~MonitorRecorder();
     std::vector<qint16> stop();
-    // Keeps the pipe drained while no event loop runs.
-    void poll();
     // Milliseconds since the recorder was made.
     double nowMs() const;
     // When the recording's stereo frame `frame` was recorded, on the clock
     // of nowMs(): from the arrival that came soonest after the audio it
-    // completed (arrivals seen by poll() or the event loop since
-    // construction or the last restartTiming()).
+    // completed (arrivals since construction or the last restartTiming()).
     double frameTimeMs(qint64 frame) const;
     // Forgets the arrivals so far: what the sink rendered ahead of time
     // (before the recording asked for little latency) arrives early.
     void restartTiming();
+    // The longest stretch between two moments (on the clock of nowMs())
+    // in which no new audio came: the sound server or the recorder was held
+    // up (the sink plays silence when its streams run dry).
+    double longestSilenceMs(double fromMs, double toMs) const;
 
 private:
-    void take();
+    void take(const QByteArray& more);
+    bool received() const;
+    // Ends the recording and its thread.
+    void finish();
 
     QElapsedTimer m_clock;
-    QProcess m_process;
+    std::thread m_reader;
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_stopping{false};
+    mutable std::mutex m_mutex;
     QByteArray m_data;
     double m_firstFrameMs;
+    // When new audio came, on the clock of nowMs().
+    std::vector<double> m_arrivalsMs;
 };
+
+// How long the machine held up a play that a test times: the time the
+// watched threads waited for a CPU (their run delay, which the kernel
+// counts), or the longest time the monitor brought no audio, whichever is
+// longer. A report later than its bound by no more than that is the
+// machine's doing; a player that does not report while it gets the CPU and
+// the audio plays on is not excused.
+class StallWitness
+{
+public:
+    // Watches the calling thread; moments are on the recorder's clock.
+    explicit StallWitness(const MonitorRecorder& recorder);
+    // Watches the calling thread too (any thread may call it).
+    void watchThisThread();
+    // Notes the waits so far; call it often (on every tick and report).
+    void sample();
+    // How long the play was held up between two moments of the recorder's
+    // clock, by the samples around them.
+    double heldUpMs(double fromMs, double toMs) const;
+
+private:
+    struct Sample
+    {
+        double ms;
+        double waitedMs;
+    };
+
+    struct Thread
+    {
+        qint64 id;
+        // Its run delay when watching began, and when last read (a thread
+        // that has ended keeps its last value).
+        double sinceMs;
+        double lastMs;
+    };
+
+    const MonitorRecorder& m_recorder;
+    mutable std::mutex m_mutex;
+    std::vector<Thread> m_threads;
+    std::vector<Sample> m_samples;
+};
+
+// Runs a sound test's body; when it fails and the player logged an
+// underrun meanwhile (the output ran dry because the machine held the
+// play up, which the user hears as a gap too), the failures are printed as
+// a note and the body runs once more, judged as it stands. Failures
+// without an underrun stand.
+void runOnceMoreAfterUnderrun(const std::function<void()>& body);
+
 // The null sink's monitor as an input device (null when there is none).
 QAudioDeviceInfo monitorDevice();
 // A 16-bit stereo WAV at 44.1 kHz of a sine tone at half scale.

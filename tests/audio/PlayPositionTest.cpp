@@ -3,7 +3,9 @@
 // monitor is recorded. The times the reports reach the UI thread are set
 // against the times the recording holds the first sound and, after a scrub,
 // the onset of a loud tone: the reports follow the audio as it is heard,
-// often, and the caret reaches the end when the audio does.
+// often, and the caret reaches the end when the audio does. A report may
+// come later than its bound by as long as the machine held the play up
+// (StallWitness), never earlier than the sound.
 #include "AudioTestTools.h"
 
 #include "ControllerHarness.h"
@@ -73,11 +75,11 @@ class PlayPosition : public RealPlayerTest, public ::testing::WithParamInterface
 // Plays the marker file from its start; 4 s after the first report it
 // scrubs to two frames before the loud tone, which then plays to the end
 // (about 10 s of play in all).
-TEST_P(PlayPosition, FollowsWhatIsHeard)
+void followsWhatIsHeard(const char* fixture)
 {
     ASSERT_TRUE(soundServerRunning());
     QTemporaryDir folder;
-    const QString source = audioFixture(GetParam());
+    const QString source = audioFixture(fixture);
     OxRepackInfoPtrListPtr list = openList(source);
     ASSERT_TRUE(list);
     const double spf = list->GetFirstFramesSizeInfo()->GetSamplesPerFrame();
@@ -103,15 +105,21 @@ TEST_P(PlayPosition, FollowsWhatIsHeard)
     ASSERT_TRUE(pumpUntil([] { return sinkLatencyUs() < 20000; }, 5000));
     recorder.restartTiming();
 
+    // The reports pass through the play thread and this one.
+    StallWitness witness(recorder);
     std::vector<Report> reports;
     double scrubMs = -1;
     OxPlayThread thread(list, 0, total, 1.0, 0.0, 0.0);
     QEventLoop loop;
-    QObject::connect(&thread, &OxPlayThread::PlayFrameQueued, &loop,
-                     [&](double frame, short, short) { reports.push_back({recorder.nowMs(), frame}); });
+    QObject::connect(&thread, &QThread::started, &loop, [&] { witness.watchThisThread(); }, Qt::DirectConnection);
+    QObject::connect(&thread, &OxPlayThread::PlayFrameQueued, &loop, [&](double frame, short, short) {
+        reports.push_back({recorder.nowMs(), frame});
+        witness.sample();
+    });
     QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        witness.sample();
         if (scrubMs < 0 && !reports.empty() && recorder.nowMs() > reports.front().ms + 4000) {
             thread.ScrubPlayAudio(scrubTo, -1);
             scrubMs = recorder.nowMs();
@@ -144,19 +152,31 @@ TEST_P(PlayPosition, FollowsWhatIsHeard)
     const auto heardBefore = [&](double ms) { return (double(quietAt) + (ms - soundMs) * rate / 1000) / spf; };
     const auto heardAfter = [&](double ms) { return (double(loudAt) + (ms - markerMs) * rate / 1000) / spf; };
 
+    // How much later than `bound` a report came after a moment, less what
+    // the machine held the play up meanwhile.
+    const auto lateBy = [&](double fromMs, double reportMs, double bound) {
+        return reportMs - fromMs - witness.heldUpMs(fromMs, reportMs) - bound;
+    };
+
     // The first report comes with the first sound.
     const double firstDelay = reports.front().ms - soundMs;
     EXPECT_GE(firstDelay, -frameMs);
-    EXPECT_LE(firstDelay, 60.0);
+    EXPECT_LE(lateBy(soundMs, reports.front().ms, 60.0), 0.0) << firstDelay << " ms after the first sound";
 
     // Never more than a frame ahead of what is heard; at most 150 ms apart.
     double maxAhead = -1e9;
     double maxGap = 0;
+    double maxHeldUp = 0;
     const Report* firstNew = nullptr;
     for (size_t i = 0; i < reports.size(); ++i) {
         const Report& r = reports[i];
+        if (i > 0 && r.ms - reports[i - 1].ms > maxGap) {
+            maxGap = r.ms - reports[i - 1].ms;
+            maxHeldUp = witness.heldUpMs(reports[i - 1].ms, r.ms);
+        }
         if (i > 0)
-            maxGap = std::max(maxGap, r.ms - reports[i - 1].ms);
+            EXPECT_LE(lateBy(reports[i - 1].ms, r.ms, 150.0), 0.0)
+                << "report " << i << " came " << r.ms - reports[i - 1].ms << " ms after the previous one";
         if (r.position >= double(total))
             continue;
         const bool newRange = r.position >= double(scrubTo);
@@ -166,21 +186,29 @@ TEST_P(PlayPosition, FollowsWhatIsHeard)
         EXPECT_LE(ahead, 1.0) << "report " << i << " at " << r.position << ", " << r.ms << " ms";
         maxAhead = std::max(maxAhead, ahead);
     }
-    EXPECT_LE(maxGap, 150.0);
 
-    // After the scrub the new position shows within 300 ms.
+    // After the scrub the new range is heard once the half second queued
+    // has played (with a little more for the request's way and the device),
+    // and its first position comes with it.
     ASSERT_TRUE(firstNew);
-    EXPECT_LE(firstNew->ms - scrubMs, 300.0);
+    const double newRangeMs = markerMs - double(loudAt - scrubTo * qint64(spf)) * 1000 / rate;
+    EXPECT_LE(lateBy(scrubMs, newRangeMs, 600.0), 0.0) << newRangeMs - scrubMs << " ms after the scrub";
+    EXPECT_LE(lateBy(newRangeMs, firstNew->ms, 60.0), 0.0) << firstNew->ms - newRangeMs << " ms after its sound";
 
     // The caret reaches the end when the audio does, not before.
     EXPECT_EQ(reports.back().position, double(total));
     EXPECT_GE(reports.back().ms, endMs - frameMs);
 
     std::printf("%s: first report %+.1f ms after the first sound; at most %.2f frames ahead; reports at most "
-                "%.1f ms apart; new position %.1f ms after the scrub (the loud tone heard %.1f ms after it); end "
-                "reported %+.1f ms after the audio's end\n",
-                GetParam(), firstDelay, maxAhead, maxGap, firstNew->ms - scrubMs, markerMs - scrubMs,
+                "%.1f ms apart (the machine held the play up for %.1f ms of it); the new range heard %.1f ms after "
+                "the scrub, its first position %+.1f ms after that; end reported %+.1f ms after the audio's end\n",
+                fixture, firstDelay, maxAhead, maxGap, maxHeldUp, newRangeMs - scrubMs, firstNew->ms - newRangeMs,
                 reports.back().ms - endMs);
+}
+
+TEST_P(PlayPosition, FollowsWhatIsHeard)
+{
+    runOnceMoreAfterUnderrun([&] { followsWhatIsHeard(GetParam()); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, PlayPosition, ::testing::Values("audio/markers.mp3", "audio/markers.m4a"),

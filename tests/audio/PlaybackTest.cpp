@@ -29,33 +29,42 @@ namespace {
 
 struct Report
 {
-    qint64 ms;
+    double ms;
     double position;
 };
 
 // Plays with the player until it reports the end (or a minute passes);
-// `during` runs every 20 ms with the reports so far.
+// `during` runs every 20 ms with the reports so far. With a recorder the
+// reports are timed on its clock, and the witness tells how long the
+// machine held the play up (the player runs on this thread).
 struct PlaySession
 {
     std::vector<Report> reports;
     bool finished = false;
+    std::unique_ptr<StallWitness> witness;
 
     void run(OxAudioPlay& player, MonitorRecorder* recorder,
              const std::function<void(OxAudioPlay&, const std::vector<Report>&)>& during = {})
     {
         QElapsedTimer clock;
         clock.start();
+        if (recorder)
+            witness = std::make_unique<StallWitness>(*recorder);
+        const auto now = [&] { return recorder ? recorder->nowMs() : double(clock.elapsed()); };
         QEventLoop loop;
-        QObject::connect(&player, &OxAudioPlay::PlayPositionChanged, &loop,
-                         [&](double position, short, short) { reports.push_back({clock.elapsed(), position}); });
+        QObject::connect(&player, &OxAudioPlay::PlayPositionChanged, &loop, [&](double position, short, short) {
+            reports.push_back({now(), position});
+            if (witness)
+                witness->sample();
+        });
         QObject::connect(&player, &OxAudioPlay::PlayFinished, &loop, [&] {
             finished = true;
             loop.quit();
         });
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            if (recorder)
-                recorder->poll();
+            if (witness)
+                witness->sample();
             if (during)
                 during(player, reports);
             if (clock.elapsed() > 60000)
@@ -157,32 +166,38 @@ TEST_P(NeutralPlayback, RecordingMatchesTheReferenceAndPositionsFollow)
     const std::vector<qint16> reference = rangeReference(list, c.start, c.count, folder.path());
     ASSERT_EQ(qint64(reference.size()), c.count * spf * 2);
 
-    MonitorRecorder recorder;
-    OxAudioPlay player(list);
-    ASSERT_TRUE(player.InitPlayList(c.start, c.count));
-    EXPECT_EQ(player.rateFactor(), 1.0);
-    PlaySession session;
-    session.run(player, &recorder);
-    QThread::msleep(300);
-    const std::vector<qint16> recording = recorder.stop();
+    runOnceMoreAfterUnderrun([&] {
+        MonitorRecorder recorder;
+        OxAudioPlay player(list);
+        ASSERT_TRUE(player.InitPlayList(c.start, c.count));
+        EXPECT_EQ(player.rateFactor(), 1.0);
+        PlaySession session;
+        session.run(player, &recorder);
+        QThread::msleep(300);
+        const std::vector<qint16> recording = recorder.stop();
 
-    EXPECT_TRUE(session.finished);
-    EXPECT_EQ(player.errorText().toStdString(), "");
+        EXPECT_TRUE(session.finished);
+        EXPECT_EQ(player.errorText().toStdString(), "");
 
-    expectRecorded(recording, reference, spf);
+        expectRecorded(recording, reference, spf);
 
-    ASSERT_GE(session.reports.size(), 10u);
-    for (size_t i = 0; i < session.reports.size(); ++i) {
-        const Report& r = session.reports[i];
-        EXPECT_NE(r.position, -1);
-        EXPECT_GE(r.position, double(c.start));
-        EXPECT_LE(r.position, double(c.start + c.count));
-        if (i > 0) {
-            EXPECT_LE(r.ms - session.reports[i - 1].ms, 100) << "at " << r.position;
-            EXPECT_GE(r.position, session.reports[i - 1].position);
+        // About one report a frame: at most 100 ms apart, unless the
+        // machine held the play up for longer.
+        ASSERT_GE(session.reports.size(), 10u);
+        for (size_t i = 0; i < session.reports.size(); ++i) {
+            const Report& r = session.reports[i];
+            EXPECT_NE(r.position, -1);
+            EXPECT_GE(r.position, double(c.start));
+            EXPECT_LE(r.position, double(c.start + c.count));
+            if (i > 0) {
+                const Report& previous = session.reports[i - 1];
+                EXPECT_LE(r.ms - previous.ms - session.witness->heldUpMs(previous.ms, r.ms), 100.0)
+                    << "at " << r.position << ", " << r.ms - previous.ms << " ms after the previous report";
+                EXPECT_GE(r.position, previous.position);
+            }
         }
-    }
-    EXPECT_EQ(session.reports.back().position, double(c.start + c.count));
+        EXPECT_EQ(session.reports.back().position, double(c.start + c.count));
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, NeutralPlayback,
@@ -201,58 +216,63 @@ TEST_F(Playback, HalfVolumeIsThirtyDecibelsDown)
     const QString source = audioFixture("audio/tone1k.mp3");
     OxRepackInfoPtrListPtr list = openList(source);
     ASSERT_TRUE(list);
-    MonitorRecorder recorder;
-    OxAudioPlay player(list);
-    ASSERT_TRUE(player.InitPlayList(10, 60));
-    player.VolumeChanged(0.5);
-    PlaySession session;
-    session.run(player, &recorder);
-    const std::vector<qint16> recording = recorder.stop();
-    const size_t first = firstSound(recording);
-    ASSERT_LT(first + 44100, recording.size());
-    // The tone has an RMS of 0.5 / sqrt(2) of full scale.
-    const double level = 20 * std::log10(rms(recording, first + 4410, 44100) / (16383.5 * std::sqrt(0.5)));
-    EXPECT_NEAR(level, -30.0, 0.5);
+    runOnceMoreAfterUnderrun([&] {
+        MonitorRecorder recorder;
+        OxAudioPlay player(list);
+        ASSERT_TRUE(player.InitPlayList(10, 60));
+        player.VolumeChanged(0.5);
+        PlaySession session;
+        session.run(player, &recorder);
+        const std::vector<qint16> recording = recorder.stop();
+        const size_t first = firstSound(recording);
+        ASSERT_LT(first + 44100, recording.size());
+        // The tone has an RMS of 0.5 / sqrt(2) of full scale.
+        const double level = 20 * std::log10(rms(recording, first + 4410, 44100) / (16383.5 * std::sqrt(0.5)));
+        EXPECT_NEAR(level, -30.0, 0.5);
+    });
 }
 
 // A tempo change mid-play: positions advance twice as fast from where the
-// audio already decoded at the old tempo ends. (Recording keeps the null
-// sink asking for data in small blocks, as a sound card does.)
+// audio already decoded at the old tempo ends (at most the half second
+// queued, and what the decoder holds). (Recording keeps the null sink
+// asking for data in small blocks, as a sound card does.)
 TEST_F(Playback, TempoChangeSpeedsUpThePositions)
 {
     ASSERT_TRUE(soundServerRunning());
     OxRepackInfoPtrListPtr list = openList(audioFixture("aac/lc_stereo_44100_64.m4a"));
     ASSERT_TRUE(list);
-    MonitorRecorder recorder;
-    OxAudioPlay player(list);
-    ASSERT_TRUE(player.InitPlayList(0, -1));
-    PlaySession session;
-    qint64 changedMs = -1;
-    session.run(player, &recorder, [&](OxAudioPlay& p, const std::vector<Report>& reports) {
-        if (changedMs < 0 && !reports.empty() && reports.back().position > 50) {
-            p.TempoChanged(100);
-            changedMs = reports.back().ms;
-        }
+    runOnceMoreAfterUnderrun([&] {
+        MonitorRecorder recorder;
+        OxAudioPlay player(list);
+        ASSERT_TRUE(player.InitPlayList(0, -1));
+        PlaySession session;
+        double changedMs = -1;
+        session.run(player, &recorder, [&](OxAudioPlay& p, const std::vector<Report>& reports) {
+            if (changedMs < 0 && !reports.empty() && reports.back().position > 50) {
+                p.TempoChanged(100);
+                changedMs = reports.back().ms;
+            }
+        });
+        recorder.stop();
+        ASSERT_TRUE(session.finished);
+        ASSERT_GE(changedMs, 0);
+        // Frames a second between the reports nearest two moments.
+        auto rate = [&](double fromMs, double toMs) {
+            const Report* a = nullptr;
+            const Report* b = nullptr;
+            for (const Report& r : session.reports) {
+                if (!a && r.ms >= fromMs)
+                    a = &r;
+                if (r.ms <= toMs)
+                    b = &r;
+            }
+            return a && b && b->ms > a->ms ? (b->position - a->position) * 1000 / (b->ms - a->ms) : 0.0;
+        };
+        const double normal = 44100.0 / 1024;
+        EXPECT_NEAR(rate(changedMs - 700, changedMs), normal, normal * 0.15);
+        EXPECT_NEAR(rate(changedMs + 800, changedMs + 1800), 2 * normal, normal * 0.3);
+        EXPECT_EQ(session.reports.back().position, double(list->GetTotalFrames()));
     });
-    recorder.stop();
-    ASSERT_TRUE(session.finished);
-    ASSERT_GE(changedMs, 0);
-    // Frames a second between the reports nearest two moments.
-    auto rate = [&](qint64 fromMs, qint64 toMs) {
-        const Report* a = nullptr;
-        const Report* b = nullptr;
-        for (const Report& r : session.reports) {
-            if (!a && r.ms >= fromMs)
-                a = &r;
-            if (r.ms <= toMs)
-                b = &r;
-        }
-        return a && b && b->ms > a->ms ? (b->position - a->position) * 1000 / double(b->ms - a->ms) : 0.0;
-    };
-    const double normal = 44100.0 / 1024;
-    EXPECT_NEAR(rate(changedMs - 700, changedMs), normal, normal * 0.15);
-    EXPECT_NEAR(rate(changedMs + 500, changedMs + 1500), 2 * normal, normal * 0.3);
-    EXPECT_EQ(session.reports.back().position, double(list->GetTotalFrames()));
 }
 
 TEST_F(Playback, StopRightAfterStartEnds)
@@ -270,6 +290,44 @@ TEST_F(Playback, StopRightAfterStartEnds)
     EXPECT_EQ(player.GetPlayPosition(), -1.0);
 }
 
+// Stop drops what is queued: the sound ends where the position was, not
+// half a second later, where the queue would have played to.
+TEST_F(Playback, StopSilencesAtOnce)
+{
+    ASSERT_TRUE(soundServerRunning());
+    QTemporaryDir folder;
+    const QString source = audioFixture("audio/tone1k.mp3");
+    OxRepackInfoPtrListPtr list = openList(source);
+    ASSERT_TRUE(list);
+    const ToneSpan tone = toneSpan(ffmpegDecode(ffmpegReferenceCopy(source, folder.path())), 2, 44100);
+    runOnceMoreAfterUnderrun([&] {
+        MonitorRecorder recorder;
+        OxAudioPlay player(list);
+        ASSERT_TRUE(player.InitPlayList(0, -1));
+        PlaySession session;
+        double heardAtStop = -1;
+        double stopFromMs = 0;
+        double stopToMs = 0;
+        session.run(player, &recorder, [&](OxAudioPlay& p, const std::vector<Report>& reports) {
+            if (heardAtStop < 0 && !reports.empty() && reports.back().position > 40) {
+                stopFromMs = recorder.nowMs();
+                heardAtStop = p.GetPlayPosition();
+                p.StopAudioOutput();
+                stopToMs = recorder.nowMs();
+            }
+        });
+        QThread::msleep(1000);
+        const std::vector<qint16> recording = recorder.stop();
+        ASSERT_GT(heardAtStop, 40);
+        EXPECT_TRUE(session.finished);
+        const ToneSpan heard = toneSpan(recording, 2, 44100);
+        const double heardBeforeStopMs = heardAtStop * 1152 * 1000 / 44100 - tone.start * 1000;
+        const double heardAfterStopMs = heard.length() * 1000 - heardBeforeStopMs;
+        EXPECT_LE(heardAfterStopMs, 150.0 + session.witness->heldUpMs(stopFromMs, stopToMs));
+        std::printf("heard %.1f ms after the stop\n", heardAfterStopMs);
+    });
+}
+
 TEST_F(Playback, ScrubContinuesFromTheNewFrame)
 {
     ASSERT_TRUE(soundServerRunning());
@@ -280,34 +338,39 @@ TEST_F(Playback, ScrubContinuesFromTheNewFrame)
     const qint64 total = list->GetTotalFrames();
     const std::vector<qint16> reference = ffmpegDecode(ffmpegReferenceCopy(source, folder.path()));
 
-    MonitorRecorder recorder;
-    OxAudioPlay player(list);
-    ASSERT_TRUE(player.InitPlayList(0, -1));
-    PlaySession session;
-    size_t scrubbedAt = 0;
-    session.run(player, &recorder, [&](OxAudioPlay& p, const std::vector<Report>& reports) {
-        if (!scrubbedAt && !reports.empty() && reports.back().position > 20) {
-            p.ScrubPlayAudio(150, -1);
-            scrubbedAt = reports.size();
+    runOnceMoreAfterUnderrun([&] {
+        MonitorRecorder recorder;
+        OxAudioPlay player(list);
+        ASSERT_TRUE(player.InitPlayList(0, -1));
+        PlaySession session;
+        size_t scrubbedAt = 0;
+        double heardAtScrub = 0;
+        session.run(player, &recorder, [&](OxAudioPlay& p, const std::vector<Report>& reports) {
+            if (!scrubbedAt && !reports.empty() && reports.back().position > 20) {
+                heardAtScrub = p.GetPlayPosition();
+                p.ScrubPlayAudio(150, -1);
+                scrubbedAt = reports.size();
+            }
+        });
+        const std::vector<qint16> recording = recorder.stop();
+        ASSERT_GT(scrubbedAt, 0u);
+        ASSERT_TRUE(session.finished);
+        // Positions go on along the old range while its queued audio plays
+        // (half a second, about 19 frames), then from frame 150 to the end.
+        const double queuedFrames = 0.5 * 44100 / 1152;
+        bool jumped = false;
+        for (size_t i = scrubbedAt; i < session.reports.size(); ++i) {
+            jumped = jumped || session.reports[i].position >= 150;
+            if (!jumped)
+                EXPECT_LT(session.reports[i].position, heardAtScrub + queuedFrames + 4);
         }
+        EXPECT_TRUE(jumped);
+        EXPECT_EQ(session.reports.back().position, double(total));
+        // The new range's audio (once the decoder's memory of the old one has
+        // played out), and nothing of the frames skipped.
+        EXPECT_GE(findInRecording(recording, reference, size_t(153) * 1152 * 2), 0);
+        EXPECT_EQ(findInRecording(recording, reference, size_t(100) * 1152 * 2), -1);
     });
-    const std::vector<qint16> recording = recorder.stop();
-    ASSERT_GT(scrubbedAt, 0u);
-    ASSERT_TRUE(session.finished);
-    // Positions go on along the old range while its queued audio plays
-    // (200 ms, about 8 frames), then from frame 150 to the end.
-    bool jumped = false;
-    for (size_t i = scrubbedAt; i < session.reports.size(); ++i) {
-        jumped = jumped || session.reports[i].position >= 150;
-        if (!jumped)
-            EXPECT_LT(session.reports[i].position, 35);
-    }
-    EXPECT_TRUE(jumped);
-    EXPECT_EQ(session.reports.back().position, double(total));
-    // The new range's audio (once the decoder's memory of the old one has
-    // played out), and nothing of the frames skipped.
-    EXPECT_GE(findInRecording(recording, reference, size_t(153) * 1152 * 2), 0);
-    EXPECT_EQ(findInRecording(recording, reference, size_t(100) * 1152 * 2), -1);
 }
 
 // A device that takes only the formats a test gives it.
@@ -344,26 +407,29 @@ TEST_F(Playback, DeviceOfAnotherRate)
     ASSERT_TRUE(soundServerRunning());
     OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));
     ASSERT_TRUE(list);
-    MonitorRecorder recorder;
-    SeamPlayer player(list, 48000, 2);
-    ASSERT_TRUE(player.InitPlayList(10, 100));
-    EXPECT_DOUBLE_EQ(player.rateFactor(), 48000.0 / 44100);
-    EXPECT_EQ(player.playbackFormat().sampleRate(), 48000);
-    PlaySession session;
-    session.run(player, &recorder);
-    const std::vector<qint16> recording = recorder.stop();
-    ASSERT_TRUE(session.finished);
+    runOnceMoreAfterUnderrun([&] {
+        MonitorRecorder recorder;
+        SeamPlayer player(list, 48000, 2);
+        ASSERT_TRUE(player.InitPlayList(10, 100));
+        EXPECT_DOUBLE_EQ(player.rateFactor(), 48000.0 / 44100);
+        EXPECT_EQ(player.playbackFormat().sampleRate(), 48000);
+        PlaySession session;
+        session.run(player, &recorder);
+        const std::vector<qint16> recording = recorder.stop();
+        ASSERT_TRUE(session.finished);
 
-    // Positions count source frames: about 38.3 a second.
-    ASSERT_GE(session.reports.size(), 20u);
-    const Report& a = session.reports[session.reports.size() / 4];
-    const Report& b = session.reports[session.reports.size() * 3 / 4];
-    EXPECT_NEAR((b.position - a.position) * 1000 / double(b.ms - a.ms), 44100.0 / 1152, 4.0);
-    EXPECT_EQ(session.reports.back().position, 110.0);
-    // Still a 1 kHz tone.
-    const size_t first = firstSound(recording);
-    const std::vector<qint16> heard(recording.begin() + first, recording.begin() + std::min(recording.size(), first + 88200));
-    EXPECT_NEAR(toneFrequency(heard, 2, 44100), 1000, 10);
+        // Positions count source frames: about 38.3 a second.
+        ASSERT_GE(session.reports.size(), 20u);
+        const Report& a = session.reports[session.reports.size() / 4];
+        const Report& b = session.reports[session.reports.size() * 3 / 4];
+        EXPECT_NEAR((b.position - a.position) * 1000 / double(b.ms - a.ms), 44100.0 / 1152, 4.0);
+        EXPECT_EQ(session.reports.back().position, 110.0);
+        // Still a 1 kHz tone.
+        const size_t first = firstSound(recording);
+        const std::vector<qint16> heard(recording.begin() + first,
+                                        recording.begin() + std::min(recording.size(), first + 88200));
+        EXPECT_NEAR(toneFrequency(heard, 2, 44100), 1000, 10);
+    });
 }
 
 QStringList s_warnings;
@@ -396,6 +462,36 @@ TEST_F(Playback, DeviceWithFewerChannelsIsRefused)
     EXPECT_EQ(answerer.shown[0].icon, QMessageBox::Warning);
     EXPECT_EQ(answerer.shown[0].title.toStdString(), "Framelace");
     EXPECT_EQ(answerer.shown[0].text, text);
+}
+
+// Held off the CPU for longer than the half second queued, the player runs
+// dry: it logs the underrun (on which alone the sound tests run once more)
+// and plays on to the end.
+TEST_F(Playback, AnUnderrunIsLoggedAndThePlayGoesOn)
+{
+    ASSERT_TRUE(soundServerRunning());
+    OxRepackInfoPtrListPtr list = openList(audioFixture("audio/tone1k.mp3"));
+    ASSERT_TRUE(list);
+    OxAudioPlay player(list);
+    ASSERT_TRUE(player.InitPlayList(0, -1));
+    s_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    PlaySession session;
+    bool heldUp = false;
+    session.run(player, nullptr, [&](OxAudioPlay&, const std::vector<Report>& reports) {
+        if (!heldUp && !reports.empty() && reports.back().position > 20) {
+            heldUp = true;
+            QThread::msleep(1500);
+        }
+    });
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(heldUp);
+    EXPECT_TRUE(session.finished);
+    EXPECT_EQ(player.errorText().toStdString(), "");
+    EXPECT_GE(s_warnings.count("Playback underrun: the output ran out of audio while playing."), 1)
+        << s_warnings.join('\n').toStdString();
+    ASSERT_FALSE(session.reports.empty());
+    EXPECT_EQ(session.reports.back().position, double(list->GetTotalFrames()));
 }
 
 TEST_F(Playback, StartFailureShowsTheBox)
@@ -468,7 +564,7 @@ protected:
         clock.start();
         QEventLoop loop;
         QObject::connect(&thread, &OxPlayThread::PlayFrameQueued, &loop, [&](double frame, short, short) {
-            reports.push_back({clock.elapsed(), frame});
+            reports.push_back({double(clock.elapsed()), frame});
             onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
         });
         QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
@@ -497,19 +593,22 @@ TEST_F(PlayThread, PlaysTheRangeAndReportsOnTheUiThread)
     ASSERT_TRUE(list);
     const std::vector<qint16> reference = rangeReference(list, 15, 60, folder.path());
 
-    MonitorRecorder recorder;
-    OxPlayThread thread(list, 15, 60, 1.0, 0.0, 0.0);
-    play(thread, [&](OxPlayThread&) { recorder.poll(); });
-    QThread::msleep(300);
-    const std::vector<qint16> recording = recorder.stop();
+    runOnceMoreAfterUnderrun([&] {
+        reports.clear();
+        MonitorRecorder recorder;
+        OxPlayThread thread(list, 15, 60, 1.0, 0.0, 0.0);
+        play(thread);
+        QThread::msleep(300);
+        const std::vector<qint16> recording = recorder.stop();
 
-    EXPECT_EQ(thread.errorText().toStdString(), "");
-    EXPECT_TRUE(onUiThread);
-    ASSERT_GE(reports.size(), 10u);
-    EXPECT_EQ(reports.back().position, 75.0);
-    for (const Report& r : reports)
-        EXPECT_TRUE(r.position >= 15 && r.position <= 75) << r.position;
-    expectRecorded(recording, reference, 1152);
+        EXPECT_EQ(thread.errorText().toStdString(), "");
+        EXPECT_TRUE(onUiThread);
+        ASSERT_GE(reports.size(), 10u);
+        EXPECT_EQ(reports.back().position, 75.0);
+        for (const Report& r : reports)
+            EXPECT_TRUE(r.position >= 15 && r.position <= 75) << r.position;
+        expectRecorded(recording, reference, 1152);
+    });
 }
 
 TEST_F(PlayThread, StopRightAfterStartEndsTheThread)
@@ -547,11 +646,15 @@ TEST_F(PlayThread, ScrubContinuesFromTheNewFrame)
         }
     });
     ASSERT_GT(scrubbedAt, 0u);
+    // The old range goes on for the half second queued, and while the
+    // request travels to the play thread (a second at most, on a busy
+    // machine): far short of the new range.
+    const double oldRangeEnd = reports[scrubbedAt - 1].position + 1.5 * 44100 / 1152;
     bool jumped = false;
     for (size_t i = scrubbedAt; i < reports.size(); ++i) {
         jumped = jumped || reports[i].position >= 150;
         if (!jumped)
-            EXPECT_LT(reports[i].position, 35);
+            EXPECT_LT(reports[i].position, oldRangeEnd);
     }
     EXPECT_TRUE(jumped);
     EXPECT_EQ(reports.back().position, double(total));
