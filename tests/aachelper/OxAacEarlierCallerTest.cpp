@@ -71,10 +71,11 @@ TEST_P(EarlierCaller, ReadsEveryRecordRight)
         EXPECT_EQ(std::memcmp(words, &config, sizeof words), 0);
         for (size_t i = 0; i < frames.size(); ++i) {
             SCOPED_TRACE("frame " + std::to_string(i));
-            ASSERT_EQ(frames[i].global_gain, expected[i].global_gain);
-            ASSERT_EQ(frames[i].flags, expected[i].flags);
-            ASSERT_EQ(frames[i].skipped_before, expected[i].skipped_before);
-            ASSERT_EQ(frames[i].end_offset, expected[i].end_offset);
+            // The records are packed: their fields are read by value.
+            ASSERT_EQ(frames[i].global_gain, +expected[i].global_gain);
+            ASSERT_EQ(frames[i].flags, +expected[i].flags);
+            ASSERT_EQ(frames[i].skipped_before, +expected[i].skipped_before);
+            ASSERT_EQ(frames[i].end_offset, +expected[i].end_offset);
             if (!packets.empty())
                 ASSERT_EQ(frames[i].end_offset - (i ? frames[i - 1].end_offset : 0), packets[i].size);
         }
