@@ -100,26 +100,72 @@ void renameOver(const QString& path, const QByteArray& other)
     ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(path).constData()), 0);
 }
 
+struct Medium
+{
+    const char* what;
+    QString fixture;
+    QByteArray other; // written over it
+    const char* suffix;
+};
+
+struct Change
+{
+    const char* what;
+    std::function<void(const QString& source, const QByteArray& other)> change;
+    bool refused;
+};
+
+// Exports a copy of the medium, changes the copy (before a second export,
+// or while that export's new file is completed) and exports it again over
+// the first export.
+void exportAroundChange(const Medium& medium, const Change& change, bool whileCompleting)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QString("source") + medium.suffix);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
+    const QString targetName = QString("target") + medium.suffix;
+    const QString target = dir.filePath("out/" + targetName);
+    ASSERT_TRUE(QFile::copy(medium.fixture, source));
+    waitPastLastChange(source);
+
+    bool heaac = false;
+    QString error;
+    OxAudioFilePtr file = OxOpenAudioFile_Factory(source, heaac, error);
+    ASSERT_TRUE(file && file->GetTotalFrames() > 100) << error.toStdString();
+    OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(file->GetAudioFragment(0, 1, OxFragmentNormal));
+    list->Append(file->GetAudioFragment(0, file->GetTotalFrames(), OxFragmentNormal));
+    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
+    ASSERT_EQ(OxWriteHeaderAndFrames_Factory(list, target), QString());
+    const QByteArray before = bytesOf(target);
+    ASSERT_FALSE(before.isEmpty());
+
+    const auto changeSource = [&] { change.change(source, medium.other); };
+    if (!whileCompleting)
+        changeSource();
+    error = OxWriteHeaderAndFrames_Factory(list, target, [&](const QString&) {
+        if (whileCompleting)
+            changeSource();
+        return true;
+    });
+    EXPECT_EQ(error, change.refused ? "Failed to read the source audio frames: " + QDir::toNativeSeparators(source)
+                                          + " was changed after it was opened."
+                                    : QString());
+    EXPECT_TRUE(bytesOf(target) == before) << "the target changed";
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{targetName});
+}
+
 TEST(ChangedSourceTest, AnExportNeverTakesTheNewBytesOfAWrittenOverSource)
 {
     // Each written over with what passed for its frames before: another
     // file of the format whose frames line up, zeros, another ADTS file
     // past what the library keeps of the file in memory.
-    const struct {
-        const char* what;
-        QString fixture;
-        QByteArray other;
-        const char* suffix;
-    } media[] = {
+    const Medium media[] = {
         {"MP3", mp3Fixture("cbr128_joint.mp3"), bytesOf(mp3Fixture("stereo128.mp3")), ".mp3"},
         {"m4a", aacFixture("lc_stereo_44100_64.m4a"), QByteArray(1 << 20, '\0'), ".m4a"},
         {"ADTS", aacFixture("long_stereo_44100.aac"), bytesOf(aacFixture("lc_stereo_96000_256.aac")), ".aac"},
     };
-    const struct {
-        const char* what;
-        std::function<void(const QString& source, const QByteArray& other)> change;
-        bool refused;
-    } changes[] = {
+    const Change changes[] = {
         {"written over in place, its times set back", writeOverKeepingTimes, true},
         {"a file renamed over its path", renameOver, false},
     };
@@ -134,57 +180,19 @@ TEST(ChangedSourceTest, AnExportNeverTakesTheNewBytesOfAWrittenOverSource)
         ~Restore() { gp_OxLibavLoad = loader; }
     } restore{library};
 
-    for (const auto& medium : media) {
-        const QByteArray& other = medium.other;
+    for (const Medium& medium : media) {
         ASSERT_FALSE(bytesOf(medium.fixture).isEmpty()) << medium.fixture.toStdString();
-        ASSERT_FALSE(other.isEmpty()) << medium.what;
+        ASSERT_FALSE(medium.other.isEmpty()) << medium.what;
         const bool aac = QString(medium.suffix) != ".mp3";
-        for (const auto& change : changes)
+        for (const Change& change : changes)
             for (bool whileCompleting : {false, true})
                 for (OxLibavLoad* loader : aac ? std::vector<OxLibavLoad*>{library, &olderLibrary}
                                                : std::vector<OxLibavLoad*>{library}) {
                     SCOPED_TRACE(std::string(medium.what) + ", " + change.what
                                  + (whileCompleting ? ", while the new file is completed" : ", before the export")
                                  + (loader == library ? "" : ", older library"));
-                    QTemporaryDir dir;
-                    ASSERT_TRUE(dir.isValid());
-                    const QString source = dir.filePath(QString("source") + medium.suffix);
-                    ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
-                    const QString targetName = QString("target") + medium.suffix;
-                    const QString target = dir.filePath("out/" + targetName);
-                    ASSERT_TRUE(QFile::copy(medium.fixture, source));
-                    waitPastLastChange(source);
-
                     gp_OxLibavLoad = loader;
-                    bool heaac = false;
-                    QString error;
-                    OxAudioFilePtr file = OxOpenAudioFile_Factory(source, heaac, error);
-                    ASSERT_TRUE(file && file->GetTotalFrames() > 100) << error.toStdString();
-                    OxRepackInfoPtrListPtr list = OxRepackInfoPtrListPtr_Factory(file->GetAudioFragment(0, 1, OxFragmentNormal));
-                    list->Append(file->GetAudioFragment(0, file->GetTotalFrames(), OxFragmentNormal));
-                    OxRepackInfoPtrList::CalcNewFrameSizes2(list);
-                    ASSERT_EQ(OxWriteHeaderAndFrames_Factory(list, target), QString());
-                    const QByteArray before = bytesOf(target);
-                    ASSERT_FALSE(before.isEmpty());
-
-                    const auto changeSource = [&] { change.change(source, other); };
-                    if (!whileCompleting)
-                        changeSource();
-                    error = OxWriteHeaderAndFrames_Factory(list, target, [&](const QString&) {
-                        if (whileCompleting)
-                            changeSource();
-                        return true;
-                    });
-                    EXPECT_EQ(error, change.refused ? "Failed to read the source audio frames: "
-                                                         + QDir::toNativeSeparators(source)
-                                                         + " was changed after it was opened."
-                                                   : QString());
-                    EXPECT_TRUE(bytesOf(target) == before) << "the target changed";
-                    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden),
-                              QStringList{targetName});
-                    list.reset();
-                    file.reset();
-                    gp_OxLibavLoad = library;
+                    exportAroundChange(medium, change, whileCompleting);
                 }
     }
 }

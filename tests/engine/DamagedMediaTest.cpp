@@ -305,15 +305,21 @@ const JunkCase kJunkCases[] = {
 
 constexpr double kFrameMs = 1152 * 1000.0 / 44100;
 
+QByteArray randomBytes(std::mt19937& random, int size)
+{
+    QByteArray bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = char(random() & 0xff);
+    return bytes;
+}
+
 // The bytes put over the file at one place. Fake frames: headers of 384-byte
 // frames at 48 kHz (MPEG-1 Layer III at 128 kbit/s, or the header given),
 // one every 384 bytes, with random bytes between them.
 QByteArray junkBytes(const JunkCase& c, int percent, const QByteArray& fakeHeader = QByteArray("\xff\xfb\x94\x44", 4))
 {
     std::mt19937 random(uint32_t(c.bytes + percent));
-    QByteArray junk(c.bytes, '\0');
-    for (char& byte : junk)
-        byte = char(random() & 0xff);
+    QByteArray junk = randomBytes(random, c.bytes);
     if (c.junk == Junk::FakeHeaders)
         for (int at = 0; at + fakeHeader.size() <= junk.size(); at += 384)
             junk.replace(at, fakeHeader.size(), fakeHeader);
@@ -554,14 +560,6 @@ QByteArray id3Tag(int size)
     return tag + QByteArray(size, '\0');
 }
 
-QByteArray randomBytes(std::mt19937& random, int size)
-{
-    QByteArray bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = char(random() & 0xff);
-    return bytes;
-}
-
 // The base with every header protected by a CRC (9 bytes). The field holds a
 // CRC-16 of the header; neither the library nor ffmpeg checks it.
 QByteArray withCrc(const QByteArray& base)
@@ -601,6 +599,7 @@ void overlay(DamagedAdts& d, const JunkCase& c)
     JunkAreas junk;
     for (int percent : c.percents) {
         const qint64 at = qint64(base.size()) * percent / 100;
+        ASSERT_LT(at + c.bytes, base.size());
         bytes.replace(int(at), c.bytes, junkBytes(c, percent, QByteArray("\xff\xf1\x4c\x80\x30\x1f\xfc", 7)));
         junk.areas.emplace_back(at, at + c.bytes);
     }
@@ -728,6 +727,7 @@ TEST_P(AdtsJunkTest, KeepsEveryFrameOutsideTheJunkAndNamesEachPlace)
 
     DamagedAdts d(base, clean);
     c.build(d);
+    ASSERT_FALSE(HasFatalFailure());
     std::set<QByteArray> real;
     for (const T::AdtsFrame& f : clean)
         real.insert(payload(base, f));

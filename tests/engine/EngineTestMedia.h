@@ -62,3 +62,29 @@ inline std::vector<FragmentSpec> describe(OxRepackInfoPtrListPtr list,
     }
     return out;
 }
+
+// Everything a stream delivers, read the way the file writer reads it.
+// The stream's bytes; with tooSmallFirst every read is first tried with a
+// buffer no frame fits, which must be refused without losing anything.
+inline QByteArray readStream(OxRepackInfoPtrListPtr list, int chunkFrames, bool tooSmallFirst = false)
+{
+    QIODevice* stream = OxRepackInfoPtrList::fopen("rb", list, chunkFrames);
+    EXPECT_NE(stream, nullptr);
+    QByteArray bytes;
+    std::vector<char> buffer(32768);
+    while (stream && !OxRepackInfoPtrList::oxfeof(stream)) {
+        if (tooSmallFirst) {
+            const qint64 refused = OxRepackInfoPtrList::fread(buffer.data(), 1, 4, stream);
+            EXPECT_TRUE(refused == -1 || refused == 0) << refused;
+        }
+        const qint64 n = OxRepackInfoPtrList::fread(buffer.data(), 1, buffer.size(), stream);
+        EXPECT_GE(n, 0);
+        if (n < 0)
+            break;
+        if (n > 0)
+            bytes.append(buffer.data(), int(n));
+    }
+    if (stream)
+        OxRepackInfoPtrList::fclose(stream);
+    return bytes;
+}

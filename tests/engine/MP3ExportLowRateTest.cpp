@@ -217,18 +217,7 @@ TEST_P(MP3ExportLowRateTest, PlaybackStreamCarriesEveryFrame)
         SCOPED_TRACE("from frame " + std::to_string(start));
         OxRepackInfoPtrListPtr list = mp3scenario::emptyList(s.file);
         mp3scenario::append(list, s.file, start, n - start);
-        QIODevice* stream = OxRepackInfoPtrList::fopen("rb", list, 100);
-        ASSERT_NE(stream, nullptr);
-        QByteArray bytes;
-        std::vector<char> buffer(32768);
-        while (!OxRepackInfoPtrList::oxfeof(stream)) {
-            const qint64 got = OxRepackInfoPtrList::fread(buffer.data(), 1, buffer.size(), stream);
-            ASSERT_GE(got, 0);
-            bytes.append(buffer.data(), int(got));
-        }
-        OxRepackInfoPtrList::fclose(stream);
-
-        const std::vector<ParsedMp3Frame> frames = parseMp3Frames(bytes);
+        const std::vector<ParsedMp3Frame> frames = parseMp3Frames(readStream(list, 100));
         ASSERT_EQ(qint64(frames.size()), n - start);
         const std::vector<QByteArray> data = mp3MainData(frames);
         for (size_t k = 0; k < frames.size(); ++k) {
